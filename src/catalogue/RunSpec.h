@@ -1,0 +1,78 @@
+// Work and field definitions: the constant records the catalogue is written
+// in, and their runtime copies with group numbers, offsets and defaults.
+#pragma once
+
+#include <map>
+#include <span>
+#include <vector>
+
+struct SRunInputDefault {
+  const char* szKey;
+  const char* szValue; // "" required, "~x" overridable default, else fixed
+};
+
+struct RFG_ReturnResult {
+  const char* szKey;      // output compared, or "No Comparison"
+  const char* szRequired; // value it is compared with
+  int iReturn;            // 0: must equal; else: result when it equals
+};
+
+struct SRunFields {
+  int iIndex;
+  const char* szKey;
+  const char* szLabel; // may be absent
+  int iOption;         // enumFieldOption
+  int iLength;
+  const char* szDescription;
+  int iLevel = 0; // nesting depth of nested length fields
+};
+
+struct SRunSpec {
+  const char* szName;
+  const char* szDescription;
+  std::span<const SRunInputDefault> inputDefaults;
+  std::span<const RFG_ReturnResult> resultRule;
+  std::span<const SRunFields> sendHeader;
+  std::span<const SRunFields> recvHeader;
+  std::span<const SRunFields> sendBody;
+  std::span<const SRunFields> recvBody;
+  std::span<const SRunFields> sendTail;
+  std::span<const SRunFields> recvTail;
+  int iRun_Interface;
+  bool bRecv;
+};
+
+enum enumFieldGroup {
+  GROUP_HEADER = 20000,
+  GROUP_BODY = 30000,
+  GROUP_TAIL = 40000,
+  GROUP_FRAME_LIMIT = 90000, // groups at or above this are not frame parts
+  GROUP_NET_CANCEL = 91000,
+  GROUP_RESULT = 92000,
+};
+
+struct RunField {
+  int iIndex = 0; // group number + position, or iReturn of a result entry
+  const char* szKey = nullptr;
+  const char* szLabel = nullptr;
+  const char* szDescription = "";
+  int iOption = 0;
+  int iOffset = 0;
+  int iLength = 0;
+  const char* szDefault = nullptr; // absent: optional input
+  int iLevel = 0;
+};
+
+struct FieldGroup {
+  std::vector<RunField> fields;
+  int iTotalLength = 0; // -1: open length
+};
+
+struct RunSpec {
+  const char* szName = "";
+  const char* szDescription = "";
+  std::map<int, FieldGroup> SendGroups;
+  std::map<int, FieldGroup> RecvGroups;
+  int iRun_Interface = 0;
+  bool bRecv = false;
+};

@@ -1,0 +1,11 @@
+// The operations behind the entry points (the C ones and the Java shells).
+#pragma once
+
+// Builds and verifies the catalogue on the first call into the module.
+void PrepareModuleCall();
+
+int Run_Creat();
+int Run_Destroy(int iProcID);
+int Run_InputAdd(const char* szKey, const char* szValue, int iProcID);
+int Run_OutputGet(int iProcID, const char* szKey, char* szGetBuf, int iGetBufLen);
+int Run_Execute(int iProcID, const char* szWork);

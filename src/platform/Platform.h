@@ -1,0 +1,70 @@
+// Small platform services the portable code needs: identity of the caller,
+// clocks, files and folders, randomness and the fatal stop. One backend per
+// operating system implements them (posix/ now).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zeb::platform {
+
+struct LocalTime {
+  int year = 0;  // four digits
+  int month = 0; // 1 to 12
+  int day = 0;   // 1 to 31
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+  int millisecond = 0;
+};
+
+std::uint32_t ProcessId();
+std::uint32_t ThreadId();
+
+// Wall clock in the local time zone, and the same for a moment given in
+// seconds since the epoch.
+LocalTime Now();
+LocalTime LocalTimeAt(std::int64_t epochSeconds);
+std::int64_t EpochSeconds();
+
+// Monotonic milliseconds for deadlines; never goes back.
+std::uint64_t MonotonicMs();
+
+std::optional<std::string> GetEnv(const char* szName);
+
+// The module folder (what Windows calls C:\ZEB_Module\), with a trailing
+// separator.
+std::string ModuleFolder();
+
+// Turns a Windows path below "C:\ZEB_Module\" into the module folder on this
+// platform; other texts are returned unchanged.
+std::string ResolveModulePath(const std::string& szPath);
+
+// Creates one folder; 0 on success, -1 when it exists or cannot be made.
+int CreateFolder(const std::string& szPath);
+bool IsFolder(const std::string& szPath);
+bool IsFile(const std::string& szPath);
+
+// Appends the bytes in one write so that lines of several processes never
+// interleave. False when the file cannot be opened or written.
+bool AppendToFile(const std::string& szPath, const void* pData, std::size_t nSize);
+std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& szPath);
+bool WriteWholeFile(const std::string& szPath, const void* pData, std::size_t nSize);
+bool RemoveFile(const std::string& szPath);
+
+// Names (not paths) of the entries of a folder that end in szSuffix;
+// nothing when the folder cannot be read.
+std::optional<std::vector<std::string>> ListFolder(const std::string& szFolder,
+                                                   const std::string& szSuffix);
+
+// Fills the buffer from the system's strong random source.
+bool StrongRandom(void* pBuffer, std::size_t nSize);
+
+// Shows the message as well as this platform can and ends the process
+// abnormally, without clean-up.
+[[noreturn]] void FatalStop(const char* szCaption, const char* szMessage);
+
+} // namespace zeb::platform

@@ -1,0 +1,52 @@
+// Byte buffers for frames, inputs and outputs: their memory is overwritten
+// with zeros before it goes back to the heap, also when a buffer grows.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+template <class T>
+struct ZeroingAllocator {
+  using value_type = T;
+  ZeroingAllocator() noexcept = default;
+  template <class U>
+  ZeroingAllocator(const ZeroingAllocator<U>&) noexcept {}
+  T* allocate(std::size_t n) { return static_cast<T*>(::operator new(n * sizeof(T))); }
+  void deallocate(T* p, std::size_t n) noexcept {
+    volatile unsigned char* bytes = reinterpret_cast<volatile unsigned char*>(p);
+    for (std::size_t i = 0; i < n * sizeof(T); ++i) bytes[i] = 0;
+    ::operator delete(p);
+  }
+  template <class U>
+  bool operator==(const ZeroingAllocator<U>&) const noexcept {
+    return true;
+  }
+};
+
+using SecureBytes = std::vector<std::uint8_t, ZeroingAllocator<std::uint8_t>>;
+
+// Overwrites the bytes in place; the size stays.
+inline void WipeBytes(void* p, std::size_t n) {
+  volatile unsigned char* bytes = static_cast<volatile unsigned char*>(p);
+  for (std::size_t i = 0; i < n; ++i) bytes[i] = 0;
+}
+
+inline void WipeBytes(SecureBytes& bytes) { WipeBytes(bytes.data(), bytes.size()); }
+
+inline void WipeString(std::string& text) { WipeBytes(text.data(), text.size()); }
+
+inline SecureBytes ToSecureBytes(const void* p, std::size_t n) {
+  const auto* b = static_cast<const std::uint8_t*>(p);
+  return SecureBytes(b, b + n);
+}
+
+// The text of a stored value: its bytes up to the first zero byte.
+inline std::string TextOf(const SecureBytes& bytes) {
+  const void* pZero = std::memchr(bytes.data(), 0, bytes.size());
+  std::size_t n = pZero ? static_cast<const std::uint8_t*>(pZero) - bytes.data() : bytes.size();
+  return std::string(reinterpret_cast<const char*>(bytes.data()), n);
+}
