@@ -1,6 +1,9 @@
 // The two built-in work texts "Guide" and "Manual_Analyze".
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "catalogue/RunSpec.h"
 
 class CRun_ProcInfo;
@@ -11,8 +14,8 @@ enum enumGuideMode {
 };
 
 // Type text (GUIDE_TYPE) or default text (GUIDE_DEFAULT) of a field;
-// nullptr when its option code has none.
-const char* Guide_GetType(const RunField& field, int iMode);
+// nothing when its option code has none.
+std::optional<std::string> Guide_GetType(const RunField& field, int iMode);
 
 int Run_Guide(CRun_ProcInfo& info);
 int Run_ManualAnalyze(CRun_ProcInfo& info);
