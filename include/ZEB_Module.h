@@ -40,6 +40,12 @@ ZEB_EXPORT int ZEB_CALL ZEB_Output(int iProcID, const char* szKey, char* szGetBu
 /* Runs a work key ("PaymentTerminal/..."), "Guide" or "Manual_Analyze". */
 ZEB_EXPORT int ZEB_CALL ZEB_Execute(int iProcID, const char* szWork);
 
+/* From any thread while ZEB_Execute runs on another: cancels the running
+ * exchange with the terminal as the cashier's ESC does (the execution ends
+ * with -7004 and the terminal is told to cancel). A cancel asked while no
+ * exchange runs is forgotten. 0, or -2008 (unknown handle). */
+ZEB_EXPORT int ZEB_CALL ZEB_Cancel(int iProcID);
+
 #ifdef __cplusplus
 }
 #endif

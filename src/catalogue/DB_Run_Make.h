@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,6 +11,12 @@
 #include "catalogue/RunSpec.h"
 
 class CRun_ProcInfo;
+
+// The processes that offer works, in the registry's byte order.
+inline constexpr const char* PROCESS_EQUIPMENT = "Equipment";
+inline constexpr const char* PROCESS_OPTION = "Option";
+inline constexpr const char* PROCESS_PAYMENT_TERMINAL = "PaymentTerminal";
+inline constexpr const char* PROCESS_ZEB_SERVER = "ZEB_Server";
 
 // Builds the runtime copy of one constant work definition.
 RunSpec DBRun_MakeRunSpec(const SRunSpec& spec);
@@ -22,8 +29,9 @@ public:
   // several threads make their first call at the same moment.
   static CDBRunCheck& Instance();
 
-  // Builds from the given works (the catalogue, or a test table) and
-  // verifies; a broken definition stops the process.
+  // Files the given terminal works (the catalogue, or a test table; empty
+  // slots are skipped) with the Option works and verifies everything; a
+  // broken definition stops the process.
   explicit CDBRunCheck(std::span<const SRunSpec> catalogue);
   virtual ~CDBRunCheck();
 
@@ -39,3 +47,7 @@ private:
   void Verification();
   std::map<std::string, RunSpecList> m_processes;
 };
+
+// The works "Save" and "Load" of process "Option": one body field per
+// module setting, generated from the parameter table.
+CDBRunCheck::RunSpecList DB_Run_Make_OptionWorks();

@@ -3,10 +3,13 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
+#include "support/ExchangeSignal.h"
 #include "support/SecureBuffer.h"
 #include "support/Utility.h"
 
@@ -22,8 +25,8 @@ public:
   CRun_ProcInfo(const CRun_ProcInfo&) = delete;
   CRun_ProcInfo& operator=(const CRun_ProcInfo&) = delete;
 
-  // Appends the message and CR LF to the error text and logs it in the
-  // standard error line.
+  // Appends the message (at most 2047 bytes) and CR LF to the error text
+  // and logs it in the standard error line.
   void ReportError(const char* szUnit, const char* szFunc, int iLine, const char* szFormat, ...)
       ZEB_PRINTF(5, 6);
 
@@ -39,9 +42,22 @@ public:
 
   CParameter& Para() { return *pParameter; }
 
+  // Sets the stop flag and wakes a waiting exchange, which then ends early.
+  void RequestStop() {
+    bStop = true;
+    exchangeSignal.Notify();
+  }
+
+  // Number of users at this moment (calls, the status window).
+  int BusyCount() const;
+  // Returns once no user is left; sets the stop flag while any is.
+  void StopAndWaitIdle();
+
   const int iProcID;
+  // Set by a destroy that waits for the instance; never reset.
   std::atomic<bool> bStop{false};
-  std::atomic<int> iBusy{0};
+  // Wakes the exchange that waits on behalf of this instance.
+  CExchangeSignal exchangeSignal;
   bool bBinaryFrame = false;
   std::unique_ptr<CParameter> pParameter;
   const RunSpec* pCurrentRunSpec = nullptr;
@@ -72,7 +88,36 @@ public:
   std::map<int, OutputValue> outputIndex;
 
 private:
-  int SetCardData(std::string& szMember, const std::string& szText, int iMaxLength,
-                  const char* szFunc, int iLine);
-  void AdvanceSerialNumber(const std::string& szFrom);
+  friend class CBusyHolder;
+  void EnterBusy();
+  void LeaveBusy();
+  int SetCardData(std::string& szMember, const std::string& szText, int iMaxLength, const char* szFunc,
+                  int iLine);
+
+  mutable std::mutex m_idleLock;
+  std::condition_variable m_idle;
+  int m_iBusy = 0;
+};
+
+// Keeps a record alive while it is used: the busy count is raised for as
+// long as the holder lives, and lowered on every way out. An empty holder
+// stands for an instance that was not found.
+class CBusyHolder {
+public:
+  CBusyHolder() = default;
+  explicit CBusyHolder(CRun_ProcInfo& info);
+  ~CBusyHolder();
+  CBusyHolder(CBusyHolder&& other) noexcept;
+  CBusyHolder& operator=(CBusyHolder&& other) noexcept;
+  CBusyHolder(const CBusyHolder&) = delete;
+  CBusyHolder& operator=(const CBusyHolder&) = delete;
+
+  explicit operator bool() const { return m_pInfo != nullptr; }
+  CRun_ProcInfo* get() const { return m_pInfo; }
+  CRun_ProcInfo& operator*() const { return *m_pInfo; }
+  CRun_ProcInfo* operator->() const { return m_pInfo; }
+  void reset();
+
+private:
+  CRun_ProcInfo* m_pInfo = nullptr;
 };

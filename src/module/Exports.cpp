@@ -31,4 +31,9 @@ ZEB_EXPORT int ZEB_CALL ZEB_Execute(int iProcID, const char* szWork) {
   return Run_Execute(iProcID, szWork);
 }
 
+ZEB_EXPORT int ZEB_CALL ZEB_Cancel(int iProcID) {
+  PrepareModuleCall();
+  return Run_Cancel(iProcID);
+}
+
 } // extern "C"

@@ -9,3 +9,6 @@ int Run_Destroy(int iProcID);
 int Run_InputAdd(const char* szKey, const char* szValue, int iProcID);
 int Run_OutputGet(int iProcID, const char* szKey, char* szGetBuf, int iGetBufLen);
 int Run_Execute(int iProcID, const char* szWork);
+
+// Asks the instance's running exchange to cancel: 0, or -2008.
+int Run_Cancel(int iProcID);

@@ -46,6 +46,7 @@ std::string ResolveModulePath(const std::string& szPath);
 // Creates one folder; 0 on success, -1 when it exists or cannot be made.
 int CreateFolder(const std::string& szPath);
 bool IsFolder(const std::string& szPath);
+bool PathExists(const std::string& szPath);
 bool IsFile(const std::string& szPath);
 
 // Appends the bytes in one write so that lines of several processes never

@@ -86,6 +86,8 @@ struct SParaEntry {
   std::string szDescription; // CP949
   const SParaEntry* pParent = nullptr;
   std::string szRegistryPath; // full path below the hive
+  std::string szTerminalPath; // per-terminal record: path below the terminal's key
+  bool bSecret = false;       // the log shows a mask instead of the value
 };
 
 class CParameter {
@@ -125,6 +127,12 @@ public:
   static const char* RootPath(); // "SOFTWARE\Velmora\Module"
 
 private:
+  // Copies an entry into the default instance's snapshot; the caller holds
+  // the snapshot lock.
+  void MirrorToDefault(const std::string& szOptionPath, const std::string& szValue);
+  bool HasThreadData() const;
+  void NoteRealMode(int iID, const std::string& szValue);
+
   bool m_bRealMode = false;
   ThreadData m_threadData;
 };

@@ -84,8 +84,7 @@ std::string LogFolder() { return zeb::platform::ModuleFolder() + "ZEB_ModuleLOG"
 std::string LogFilePath() { return LogFolder() + "/" + DayFileName(zeb::platform::Now()); }
 
 int WriteLogV(int iCategory, const char* szFormat, va_list args) {
-  if (IsFiltered(iCategory) && GetLogOptionText().find(MarkerOf(iCategory)) == std::string::npos)
-    return 0;
+  if (IsFiltered(iCategory) && GetLogOptionText().find(MarkerOf(iCategory)) == std::string::npos) return 0;
   EnsureModuleFolder();
   const std::string szFolder = LogFolder();
   MakeDirectory(szFolder.c_str());
@@ -132,8 +131,8 @@ void LogPruning() {
   }
   EnsureModuleFolder();
 
-  const auto cut = zeb::platform::LocalTimeAt(zeb::platform::EpochSeconds() -
-                                              static_cast<std::int64_t>(iPeriod) * 86400);
+  const auto cut =
+      zeb::platform::LocalTimeAt(zeb::platform::EpochSeconds() - static_cast<std::int64_t>(iPeriod) * 86400);
   const long lCutOff = cut.year * 10000L + cut.month * 100L + cut.day;
   const std::string szFolder = LogFolder();
   if (auto names = zeb::platform::ListFolder(szFolder, ".log")) {

@@ -79,6 +79,11 @@ bool IsFolder(const std::string& szPath) {
   return ::stat(szPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool PathExists(const std::string& szPath) {
+  struct stat st{};
+  return ::stat(szPath.c_str(), &st) == 0;
+}
+
 bool IsFile(const std::string& szPath) {
   struct stat st{};
   return ::stat(szPath.c_str(), &st) == 0 && S_ISREG(st.st_mode);

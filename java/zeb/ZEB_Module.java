@@ -1,0 +1,21 @@
+package zeb;
+
+/**
+ * The payment module's Java shell in package zeb; the same instances and
+ * results as the default-package class ZEB_Module_RurezaruRiziMode.
+ */
+public class ZEB_Module {
+  static {
+    System.loadLibrary("ZEB_Module_RurezaruRiziMode");
+  }
+
+  public static native int ZEB_Creat();
+
+  public static native int ZEB_Destroy(int iProcID);
+
+  public static native int ZEB_Input(int iProcID, byte[] szKey, byte[] szValue);
+
+  public static native byte[] ZEB_Output(int iProcID, byte[] szKey);
+
+  public static native int ZEB_Execute(int iProcID, byte[] szWork);
+}

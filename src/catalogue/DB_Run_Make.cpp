@@ -1,0 +1,219 @@
+// Runtime copies of the work definitions, the registry that files them by
+// process, and the verification that stops a module with a broken
+// catalogue before any caller can use it.
+#include "catalogue/DB_Run_Make.h"
+
+#include <cstring>
+#include <set>
+
+#include "catalogue/CAT_Catalogue.h"
+#include "engine/Run_MakeSendMsg.h"
+#include "engine/Run_ProcInfo.h"
+#include "guide/Run_Guide.h"
+#include "support/Utility.h"
+
+namespace {
+
+const char* const kUnit = "DB_Run_Make";
+
+// Default texts of the control and constant option codes 1 to 15; their
+// value never comes from the caller.
+const char* const kFixedTexts[] = {"02",   "03", "04", "05", "06", "10", "15", "0B01",
+                                   "0E01", "00", "1C", "0D", "A4", "A5", "S"};
+
+const char* FixedText(int iOption) {
+  if (iOption < 1 || iOption > static_cast<int>(std::size(kFixedTexts))) return nullptr;
+  return kFixedTexts[iOption - 1];
+}
+
+const char* FieldDefault(const SRunFields& field, std::span<const SRunInputDefault> inputDefaults) {
+  if (const char* szFixed = FixedText(field.iOption)) return szFixed;
+  for (const SRunInputDefault& preset : inputDefaults)
+    if (preset.szValue != nullptr && std::strcmp(preset.szKey, field.szKey) == 0) return preset.szValue;
+  return nullptr;
+}
+
+FieldGroup MakeFieldGroup(int iGroup, std::span<const SRunFields> fields,
+                          std::span<const SRunInputDefault> inputDefaults) {
+  FieldGroup group;
+  for (const SRunFields& field : fields) {
+    group.fields.push_back({
+        .iIndex = iGroup + field.iIndex,
+        .szKey = field.szKey,
+        .szLabel = field.szLabel,
+        .szDescription = field.szDescription ? field.szDescription : "",
+        .iOption = field.iOption,
+        .iOffset = group.iTotalLength,
+        .iLength = field.iLength,
+        .szDefault = FieldDefault(field, inputDefaults),
+        .iLevel = field.iLevel,
+    });
+    group.iTotalLength += field.iLength;
+  }
+  return group;
+}
+
+FieldGroup MakeResultGroup(std::span<const RFG_ReturnResult> rule) {
+  FieldGroup group;
+  for (const RFG_ReturnResult& entry : rule)
+    group.fields.push_back({.iIndex = entry.iReturn, .szKey = entry.szKey, .szDefault = entry.szRequired});
+  return group;
+}
+
+// Keys travel through ASCII-only channels (English Windows, the web).
+void PGM_KILL_Hangeul(const char* szKey) {
+  for (const char* p = szKey; *p != '\0'; ++p)
+    if (static_cast<unsigned char>(*p) & 0x80)
+      PGM_KILL(kUnit, "PGM_KILL_Hangeul", __LINE__,
+               "Key[%s] 한글로 하면 안된다.(영문윈도우에서 인식안됨, Web경우 회피가 안됨.)", szKey);
+}
+
+// A field the send builder cannot encode, or the guide cannot describe.
+void Verification_Encoding(const RunField& field) {
+  const char* const szFunc = "Verification_SRunSpec_SRunFields";
+  if (!Guide_GetType(field, GUIDE_TYPE))
+    PGM_KILL(kUnit, szFunc, __LINE__, "가이드 타입에 설명이 없다. Name[%s], Index[%d]", field.szKey,
+             field.iIndex);
+  if (!Guide_GetType(field, GUIDE_DEFAULT))
+    PGM_KILL(kUnit, szFunc, __LINE__, "가이드 초기값에 설명이 없다. Name[%s], Index[%d]", field.szKey,
+             field.iIndex);
+
+  SFieldSettings settings;
+  settings.iFieldLength = field.iLength;
+  if (Run_MakeSendMsgField02(field, settings, nullptr) != 0)
+    PGM_KILL(kUnit, szFunc, __LINE__, "enumFieldOption 구현 누락이 발견되었다.");
+  const bool bBinary =
+      settings.iConversion == CONVERSION_BIG_ENDIAN || settings.iConversion == CONVERSION_LITTLE_ENDIAN;
+  const int iMaxBinaryLength = 4; // the number behind a binary field has 32 bits
+  if (bBinary && field.iLength > iMaxBinaryLength)
+    PGM_KILL(kUnit, szFunc, __LINE__, "내부 데이터 처리에서 %dbyte 넘는 endian 스펙 처리는 구현되지 않았다.",
+             iMaxBinaryLength);
+}
+
+// Names are unique per direction across its groups; indexes carry the
+// group number, so only a real repeat collides.
+void Verification_SRunSpec_SRunFields(const std::map<int, FieldGroup>& groups) {
+  const char* const szFunc = "Verification_SRunSpec_SRunFields";
+  std::set<std::string> names;
+  std::set<int> indexes;
+  for (const auto& [iGroup, group] : groups) {
+    if (iGroup >= GROUP_FRAME_LIMIT) break;
+    for (const RunField& field : group.fields) {
+      if (field.szKey[0] == '@')
+        PGM_KILL(kUnit, szFunc, __LINE__, "예약어 @ 는 스펙에 사용하면 안된다. Name[%s].", field.szKey);
+      if (names.count(field.szKey))
+        PGM_KILL(kUnit, szFunc, __LINE__, "Field List에서 Name[%s]가 중복된다.", field.szKey);
+      if (field.iIndex != -1 && indexes.count(field.iIndex))
+        PGM_KILL(kUnit, szFunc, __LINE__, "Field List에서 Name[%s]의 Index[%d]가 중복된다.", field.szKey,
+                 field.iIndex);
+      names.insert(field.szKey);
+      PGM_KILL_Hangeul(field.szKey);
+      indexes.insert(field.iIndex);
+      Verification_Encoding(field);
+    }
+  }
+}
+
+void Verification_SRunSpec(const RunSpec& spec) {
+  const char* const szFunc = "Verification_SRunSpec";
+  auto itRule = spec.RecvGroups.find(GROUP_RESULT);
+  if (spec.bRecv) {
+    if (itRule == spec.RecvGroups.end() || itRule->second.fields.empty())
+      PGM_KILL(kUnit, szFunc, __LINE__, "Spec[%s] RFG_ReturnResult 을 정의 하지 않음.", spec.szName);
+    for (const RunField& entry : itRule->second.fields)
+      if (entry.szDefault == nullptr)
+        PGM_KILL(kUnit, szFunc, __LINE__, "Spec[%s] RFG_ReturnResult::szRequired 을 정의 하지 않음.",
+                 spec.szName);
+  } else if (itRule != spec.RecvGroups.end()) {
+    PGM_KILL(kUnit, szFunc, __LINE__, "Spec[%s] RFG_ReturnResult 의 사용하지 않는 정의.", spec.szName);
+  }
+  Verification_SRunSpec_SRunFields(spec.SendGroups);
+  Verification_SRunSpec_SRunFields(spec.RecvGroups);
+}
+
+} // namespace
+
+RunSpec DBRun_MakeRunSpec(const SRunSpec& spec) {
+  RunSpec run;
+  run.SendGroups[GROUP_HEADER] = MakeFieldGroup(GROUP_HEADER, spec.sendHeader, spec.inputDefaults);
+  run.SendGroups[GROUP_BODY] = MakeFieldGroup(GROUP_BODY, spec.sendBody, spec.inputDefaults);
+  run.SendGroups[GROUP_TAIL] = MakeFieldGroup(GROUP_TAIL, spec.sendTail, spec.inputDefaults);
+  if (spec.bRecv) {
+    run.RecvGroups[GROUP_HEADER] = MakeFieldGroup(GROUP_HEADER, spec.recvHeader, spec.inputDefaults);
+    run.RecvGroups[GROUP_BODY] = MakeFieldGroup(GROUP_BODY, spec.recvBody, spec.inputDefaults);
+    run.RecvGroups[GROUP_TAIL] = MakeFieldGroup(GROUP_TAIL, spec.recvTail, spec.inputDefaults);
+    run.RecvGroups[GROUP_RESULT] = MakeResultGroup(spec.resultRule);
+  }
+  run.szName = spec.szName;
+  run.szDescription = spec.szDescription;
+  run.iRun_Interface = spec.iRun_Interface;
+  run.bRecv = spec.bRecv;
+  return run;
+}
+
+CDBRunCheck& CDBRunCheck::Instance() {
+  static CDBRunCheck registry(zeb::catalogue::TerminalWorks());
+  return registry;
+}
+
+CDBRunCheck::CDBRunCheck(std::span<const SRunSpec> catalogue) {
+  m_processes[PROCESS_ZEB_SERVER];
+  m_processes[PROCESS_OPTION] = DB_Run_Make_OptionWorks();
+  RunSpecList& terminal = m_processes[PROCESS_PAYMENT_TERMINAL];
+  for (const SRunSpec& spec : catalogue)
+    if (spec.szName != nullptr) terminal.push_back(DBRun_MakeRunSpec(spec));
+  m_processes[PROCESS_EQUIPMENT];
+  Verification();
+
+  std::size_t nWorks = 0;
+  for (const auto& entry : m_processes) nWorks += entry.second.size();
+  WriteLog(LOG_SY, "[CDBRunCheck] Verification OK : Process[%zu], Spec[%zu]", m_processes.size(), nWorks);
+}
+
+CDBRunCheck::~CDBRunCheck() = default;
+
+// Process and work names share one name space: a work may not be named
+// like a process or like any other work.
+void CDBRunCheck::Verification() {
+  const char* const szFunc = "CDBRunCheck::Verification";
+  std::set<std::string> names;
+  for (const auto& [szProcess, works] : m_processes) {
+    if (!names.insert(szProcess).second)
+      PGM_KILL(kUnit, szFunc, __LINE__, "Work List에서 Name[%s]가 중복된다.", szProcess.c_str());
+    PGM_KILL_Hangeul(szProcess.c_str());
+    for (const RunSpec& spec : works) {
+      if (!names.insert(spec.szName).second)
+        PGM_KILL(kUnit, szFunc, __LINE__, "Work List에서 Name[%s]가 중복된다.", spec.szName);
+      Verification_SRunSpec(spec);
+    }
+  }
+}
+
+const CDBRunCheck::RunSpecList& CDBRunCheck::DBRun_GetRunSpecList(CRun_ProcInfo* pInfo,
+                                                                  const std::string& szProcess) const {
+  auto it = m_processes.find(szProcess);
+  if (it != m_processes.end()) return it->second;
+
+  static const RunSpecList empty;
+  const std::string szMessage = StringFormat("[Mismatch] : DBRun_GetRunSpecList(%s)", szProcess.c_str());
+  if (pInfo != nullptr)
+    pInfo->ReportError(kUnit, "DBRun_GetRunSpecList", __LINE__, "%s", szMessage.c_str());
+  else
+    WriteErrorLine(kUnit, "DBRun_GetRunSpecList", __LINE__, szMessage);
+  return empty;
+}
+
+const RunSpec* CDBRunCheck::DBRun_FindRunSpec(CRun_ProcInfo* pInfo, const std::string& szProcess,
+                                              const std::string& szName) const {
+  for (const RunSpec& spec : DBRun_GetRunSpecList(pInfo, szProcess))
+    if (szName == spec.szName) return &spec;
+  return nullptr;
+}
+
+std::pair<std::string, std::string> CDBRunCheck::DBRun_SplitWorkKey(const std::string& szWorkKey) const {
+  for (const auto& entry : m_processes) {
+    const std::string szPrefix = entry.first + "/";
+    if (szWorkKey.starts_with(szPrefix)) return {entry.first, szWorkKey.substr(szPrefix.size())};
+  }
+  return {"", szWorkKey};
+}

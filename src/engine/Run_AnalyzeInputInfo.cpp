@@ -1,0 +1,59 @@
+// Filing the caller's inputs under the request fields of the current work.
+#include <cstring>
+
+#include "catalogue/RunSpec.h"
+#include "engine/FieldValue.h"
+#include "engine/Run_InputOutput.h"
+#include "engine/Run_ProcInfo.h"
+
+namespace {
+
+constexpr const char* kUnit = "Run_AnalyzeInputInfo";
+constexpr const char* kFunc = "Run_InputStorageSave";
+
+const char* FieldKey(const RunField& field) { return field.szKey != nullptr ? field.szKey : ""; }
+
+// The first request field of the current work, in group and field order,
+// that satisfies the test.
+template <class Test> const RunField* FindRequestField(const CRun_ProcInfo& info, Test test) {
+  if (info.pCurrentRunSpec == nullptr) return nullptr;
+  for (const auto& [iGroup, group] : info.pCurrentRunSpec->SendGroups) {
+    if (iGroup >= GROUP_FRAME_LIMIT) break;
+    for (const RunField& field : group.fields)
+      if (test(field)) return &field;
+  }
+  return nullptr;
+}
+
+} // namespace
+
+int Run_InputStorageSave(const void* pData, CRun_ProcInfo& info, RunField& field, const char* szKey,
+                         int iLength) {
+  if (szKey == nullptr || *szKey == '\0' || iLength <= 0) {
+    info.ReportError(kUnit, kFunc, __LINE__, "%s", "[Error : Input Key Miss.] Empty Key");
+    return -2003;
+  }
+  const RunField* pMatch = FindRequestField(
+      info, [&](const RunField& candidate) { return std::strcmp(FieldKey(candidate), szKey) == 0; });
+  if (pMatch == nullptr) {
+    const int iIndex = ReadDecimal32(szKey);
+    pMatch = FindRequestField(info, [&](const RunField& candidate) { return candidate.iIndex == iIndex; });
+  }
+  if (pMatch == nullptr) {
+    info.ReportError(kUnit, kFunc, __LINE__, "[Error : Input Key Miss.] CurrentKey[%s]", szKey);
+    return -2003;
+  }
+  if (info.inputStorage.contains(FieldKey(*pMatch))) {
+    info.ReportError(kUnit, kFunc, __LINE__, "[ERROR : Input Overlap Key[%s], Index[%d]", FieldKey(*pMatch),
+                     pMatch->iIndex);
+    return -2004;
+  }
+  field = *pMatch;
+  info.inputStorage.emplace(FieldKey(*pMatch), ToSecureBytes(pData, static_cast<std::size_t>(iLength)));
+  return 0;
+}
+
+const SecureBytes* Run_InputStorageFind(const CRun_ProcInfo& info, const char* szKey) {
+  auto it = info.inputStorage.find(szKey);
+  return it != info.inputStorage.end() ? &it->second : nullptr;
+}

@@ -1,0 +1,245 @@
+#include "engine/Run_ProcInfo.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdarg>
+#include <utility>
+
+#include "engine/FieldValue.h"
+#include "engine/Run_InputOutput.h"
+#include "platform/Platform.h"
+#include "support/DB_Parameter.h"
+
+namespace {
+
+constexpr const char* kUnit = "Run_ProcInfo";
+constexpr int kMaxMessage = 2047; // messages are formatted into 2048 bytes
+constexpr int kSerialNumberLimit = 1000000;
+
+// Per-terminal items loaded by SetCATID, in the order of their record ids.
+struct SCATIDItem {
+  std::string CRun_ProcInfo::*pMember;
+  int iID;
+};
+constexpr SCATIDItem kCATIDItems[] = {
+    {&CRun_ProcInfo::szBusinessNumber, PARA_CATID_BusinessNumber},
+    {&CRun_ProcInfo::szPOSSerialNumber, PARA_CATID_POSSerialNumber},
+    {&CRun_ProcInfo::szDeveloperInfo, PARA_CATID_DeveloperInfo},
+    {&CRun_ProcInfo::szRetailStoreInfo, PARA_CATID_RetailStoreInfo},
+    {&CRun_ProcInfo::szKeyIndex, PARA_CATID_KeyIndex},
+    {&CRun_ProcInfo::szTPKData, PARA_CATID_TPKData},
+};
+
+// Outputs of the POS download work and where each goes in the per-terminal
+// record; the first names the terminal.
+struct SDownloadItem {
+  const char* szOutputKey;
+  int iID;
+};
+constexpr SDownloadItem kDownloadItems[] = {
+    {"CAT ID", PARA_CATID},
+    {"Transaction Data Version", PARA_CATID_Version},
+    {"Business Number", PARA_CATID_BusinessNumber},
+    {"POS Serial Number", PARA_CATID_POSSerialNumber},
+    {"Developer Identification", PARA_CATID_DeveloperInfo},
+    {"Merchant Identification", PARA_CATID_RetailStoreInfo},
+    {"KEY Index", PARA_CATID_KeyIndex},
+    {"TPK Data", PARA_CATID_TPKData},
+};
+constexpr std::size_t kDownloadCount = std::size(kDownloadItems);
+
+// Texts copied out of stored values are overwritten before they are freed.
+struct SWipedTexts {
+  std::string szText[kDownloadCount];
+  ~SWipedTexts() {
+    for (std::string& szOne : szText) WipeString(szOne);
+  }
+};
+
+// The serial number the next instance takes after szFrom: 1 to 999999.
+std::string NextSerialNumber(const std::string& szFrom) {
+  const std::int64_t iNumber = std::max<std::int32_t>(ReadDecimal32(szFrom), 0);
+  const std::int64_t iNext = (iNumber + 1) % kSerialNumberLimit;
+  return std::to_string(iNext == 0 ? 1 : iNext);
+}
+
+bool IsTrueText(const std::string& szText) {
+  static const std::string szTrue = "true";
+  return std::equal(szText.begin(), szText.end(), szTrue.begin(), szTrue.end(),
+                    [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+}
+
+std::string NowDateTime() {
+  const zeb::platform::LocalTime t = zeb::platform::Now();
+  return StringFormat("%04d%02d%02d%02d%02d%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
+}
+
+} // namespace
+
+CRun_ProcInfo::CRun_ProcInfo(int iNewProcID)
+    : iProcID(iNewProcID), pParameter(std::make_unique<CParameter>()) {}
+
+CRun_ProcInfo::~CRun_ProcInfo() {
+  for (std::string* pText : {&szCardData1, &szCardData2, &szKeyIndex, &szTPKData, &szError})
+    WipeString(*pText);
+}
+
+void CRun_ProcInfo::ReportError(const char* szUnit, const char* szFunc, int iLine, const char* szFormat,
+                                ...) {
+  va_list args;
+  va_start(args, szFormat);
+  const std::string szMessage = StringFormatV(szFormat, args, kMaxMessage);
+  va_end(args);
+  szError += szMessage;
+  szError += "\r\n";
+  WriteErrorLine(szUnit, szFunc, iLine, szMessage);
+}
+
+int CRun_ProcInfo::InitProcInfo() {
+  // Taking the stored number and leaving its successor is one step, so that
+  // instances of other threads and processes never take the same number.
+  szTransactionSerialNumber = Para().ExchangePara(PARA_TransactionSerialNumber, NextSerialNumber);
+  Run_OutputSet(*this, -1, "Transaction Serial Number", szTransactionSerialNumber.c_str(), -1);
+  szTransactionDateTime = NowDateTime();
+  szCATID.clear();
+  for (const SCATIDItem& item : kCATIDItems) (this->*item.pMember).clear();
+  szHeaderItem[0] = "00";
+  std::fill(std::begin(szHeaderItem) + 1, std::end(szHeaderItem), std::string());
+  return 0;
+}
+
+int CRun_ProcInfo::SetCATID(const std::string& szNewCATID) {
+  if (!IsTrueText(Para().GetCATIDPara(szNewCATID, PARA_CATID))) {
+    ReportError(kUnit, "CRun_ProcInfo::SetCATID", 220, "[Please POSDownload] CATID[%s]", szNewCATID.c_str());
+    return -1;
+  }
+  szCATID = szNewCATID;
+  for (const SCATIDItem& item : kCATIDItems) this->*item.pMember = Para().GetCATIDPara(szNewCATID, item.iID);
+  return 0;
+}
+
+int CRun_ProcInfo::POSDownload() {
+  static constexpr const char* kFunc = "CRun_ProcInfo::POSDownload";
+  SWipedTexts values;
+  for (std::size_t i = 0; i < kDownloadCount; ++i) {
+    const char* szKey = kDownloadItems[i].szOutputKey;
+    const SecureBytes* pValue = Run_OutputFind(*this, szKey);
+    if (pValue == nullptr) {
+      ReportError(kUnit, kFunc, 250, "[Error : NOT FIND POSDownload Info[%s]", szKey);
+      return -3004;
+    }
+    if (pValue->empty() || pValue->front() == 0) {
+      ReportError(kUnit, kFunc, 255, "[Error : POSDownload Info[%s] Empty", szKey);
+      return -3004;
+    }
+    values.szText[i] = TextOf(*pValue);
+  }
+  const std::string& szDownloadedCATID = values.szText[0];
+  for (std::size_t i = 1; i < kDownloadCount; ++i) {
+    const std::string& szValue = values.szText[i];
+    if (Para().SetCATIDPara(szValue, szDownloadedCATID, kDownloadItems[i].iID) != szValue) {
+      ReportError(kUnit, kFunc, 269, "[Error : POSDownload Info[%s] Save Fail",
+                  kDownloadItems[i].szOutputKey);
+      return -1;
+    }
+  }
+  return 0;
+}
+
+int CRun_ProcInfo::SetCardData(std::string& szMember, const std::string& szText, int iMaxLength,
+                               const char* szFunc, int iLine) {
+  WipeString(szMember);
+  szMember = szText;
+  const std::size_t nBlank = szMember.find_first_of(" \t\f\v\n\r");
+  if (nBlank == 0) {
+    ReportError(kUnit, szFunc, iLine, "%s", "[CardData] First position space character.");
+    return -2005;
+  }
+  if (nBlank != std::string::npos) {
+    WipeBytes(szMember.data() + nBlank, szMember.size() - nBlank);
+    szMember.resize(nBlank);
+  }
+  if (static_cast<int>(szMember.size()) < iMaxLength && szMember.find('=') == std::string::npos)
+    szMember += '=';
+  return 0;
+}
+
+int CRun_ProcInfo::SetCardData1(const std::string& szText, int iMaxLength) {
+  return SetCardData(szCardData1, szText, iMaxLength, "CRun_ProcInfo::SetCardData1", 287);
+}
+
+int CRun_ProcInfo::SetCardData2(const std::string& szText, int iMaxLength) {
+  return SetCardData(szCardData2, szText, iMaxLength, "CRun_ProcInfo::SetCardData2", 314);
+}
+
+int CRun_ProcInfo::SetTransactionSerialNumber(const std::string& szText) {
+  szTransactionSerialNumber = szText;
+  Para().SetPara(PARA_TransactionSerialNumber, NextSerialNumber(szText), 0);
+  return 0;
+}
+
+int CRun_ProcInfo::SetTransactionDateTime(const std::string& szText) {
+  if (szText.size() == 12) {
+    szTransactionDateTime = "20" + szText;
+  } else if (szText.size() == 14) {
+    szTransactionDateTime = szText;
+  } else {
+    return -1;
+  }
+  return 0;
+}
+
+const std::string& CRun_ProcInfo::DateTimeView(int iFieldLength) {
+  const std::string& szWhole = szTransactionDateTime;
+  if (szWhole.size() != 14 || iFieldLength > 14) {
+    szDateView = szWhole;
+  } else if (iFieldLength == 6) {
+    szDateView = szWhole.substr(2, 6); // yyMMdd
+  } else {
+    szDateView = szWhole.substr(0, static_cast<std::size_t>(std::max(iFieldLength, 0)));
+  }
+  return szDateView;
+}
+
+int CRun_ProcInfo::BusyCount() const {
+  std::lock_guard lock(m_idleLock);
+  return m_iBusy;
+}
+
+void CRun_ProcInfo::EnterBusy() {
+  std::lock_guard lock(m_idleLock);
+  ++m_iBusy;
+}
+
+void CRun_ProcInfo::LeaveBusy() {
+  // Signalled under the lock: the waiter deletes the record as soon as it
+  // sees the count at 0, so nothing here may touch it after the unlock.
+  std::lock_guard lock(m_idleLock);
+  if (--m_iBusy == 0) m_idle.notify_all();
+}
+
+void CRun_ProcInfo::StopAndWaitIdle() {
+  std::unique_lock lock(m_idleLock);
+  while (m_iBusy > 0) {
+    RequestStop();
+    m_idle.wait(lock);
+  }
+}
+
+CBusyHolder::CBusyHolder(CRun_ProcInfo& info) : m_pInfo(&info) { info.EnterBusy(); }
+
+CBusyHolder::~CBusyHolder() { reset(); }
+
+CBusyHolder::CBusyHolder(CBusyHolder&& other) noexcept : m_pInfo(std::exchange(other.m_pInfo, nullptr)) {}
+
+CBusyHolder& CBusyHolder::operator=(CBusyHolder&& other) noexcept {
+  if (this != &other) {
+    reset();
+    m_pInfo = std::exchange(other.m_pInfo, nullptr);
+  }
+  return *this;
+}
+
+void CBusyHolder::reset() {
+  if (m_pInfo != nullptr) std::exchange(m_pInfo, nullptr)->LeaveBusy();
+}

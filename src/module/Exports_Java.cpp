@@ -1,0 +1,131 @@
+// The Java shells: the same operations as the C entry points, with byte
+// arrays converted to zero-terminated texts and back.
+#include <jni.h>
+
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "ZEB_Module.h"
+#include "module/ModuleCalls.h"
+#include "support/SecureBuffer.h"
+#include "support/Utility.h"
+
+namespace {
+
+constexpr int kMaxTextLength = 10000;
+
+// A Java byte array as a text: cut at its first zero byte; nothing for a
+// null array. The copy is wiped when it goes.
+std::optional<SecureBytes> TextFromArray(JNIEnv* env, jbyteArray array) {
+  if (array == nullptr) return std::nullopt;
+  const jsize n = env->GetArrayLength(array);
+  jbyte* elements = env->GetByteArrayElements(array, nullptr);
+  SecureBytes text(static_cast<std::size_t>(n) + 1, 0);
+  if (elements != nullptr) {
+    std::memcpy(text.data(), elements, static_cast<std::size_t>(n));
+    env->ReleaseByteArrayElements(array, elements, JNI_ABORT);
+  }
+  return text;
+}
+
+const char* TextPointer(const std::optional<SecureBytes>& text) {
+  return text ? reinterpret_cast<const char*>(text->data()) : nullptr;
+}
+
+jbyteArray ArrayFromText(JNIEnv* env, const char* szText) {
+  const jsize n = STRLEN(kMaxTextLength, szText);
+  jbyteArray array = env->NewByteArray(n);
+  if (array != nullptr) env->SetByteArrayRegion(array, 0, n, reinterpret_cast<const jbyte*>(szText));
+  return array;
+}
+
+// The value of an output fetched with a size query first; the failure code
+// when either call fails.
+int FetchOutput(int iProcID, const char* szKey, SecureBytes& value) {
+  const int iSize = Run_OutputGet(iProcID, szKey, nullptr, 0);
+  if (iSize < 0) return iSize;
+  value.assign(static_cast<std::size_t>(iSize) + 1, 0);
+  return Run_OutputGet(iProcID, szKey, reinterpret_cast<char*>(value.data()), iSize + 1);
+}
+
+jbyteArray OutputOrErrorInfo(JNIEnv* env, int iProcID, const char* szKey) {
+  SecureBytes value;
+  const int iResult = FetchOutput(iProcID, szKey, value);
+  if (iResult == 0) return ArrayFromText(env, reinterpret_cast<const char*>(value.data()));
+
+  SecureBytes error;
+  if (FetchOutput(iProcID, "ErrorInfo", error) == 0) {
+    std::string szText = "ErrorInfo: ";
+    szText += reinterpret_cast<const char*>(error.data());
+    jbyteArray array = ArrayFromText(env, szText.c_str());
+    WipeString(szText);
+    return array;
+  }
+  char szFallback[1024];
+  std::snprintf(szFallback, sizeof szFallback, "%s: %d", "ErrorInfo", iResult);
+  return ArrayFromText(env, szFallback);
+}
+
+} // namespace
+
+extern "C" {
+
+ZEB_EXPORT JNIEXPORT jint JNICALL Java_ZEB_1Module_1RurezaruRiziMode_ZEB_1Creat(JNIEnv*, jclass) {
+  return ZEB_Creat();
+}
+
+ZEB_EXPORT JNIEXPORT jint JNICALL Java_ZEB_1Module_1RurezaruRiziMode_ZEB_1Destroy(JNIEnv*, jclass,
+                                                                                   jint iProcID) {
+  return ZEB_Destroy(iProcID);
+}
+
+ZEB_EXPORT JNIEXPORT jint JNICALL Java_ZEB_1Module_1RurezaruRiziMode_ZEB_1Input(JNIEnv* env, jclass,
+                                                                                 jint iProcID,
+                                                                                 jbyteArray key,
+                                                                                 jbyteArray value) {
+  const auto szKey = TextFromArray(env, key);
+  const auto szValue = TextFromArray(env, value);
+  return ZEB_Input(iProcID, TextPointer(szKey), TextPointer(szValue));
+}
+
+ZEB_EXPORT JNIEXPORT jbyteArray JNICALL Java_ZEB_1Module_1RurezaruRiziMode_ZEB_1Output(JNIEnv* env, jclass,
+                                                                                        jint iProcID,
+                                                                                        jbyteArray key) {
+  PrepareModuleCall();
+  const auto szKey = TextFromArray(env, key);
+  return OutputOrErrorInfo(env, iProcID, TextPointer(szKey));
+}
+
+ZEB_EXPORT JNIEXPORT jint JNICALL Java_ZEB_1Module_1RurezaruRiziMode_ZEB_1Execute(JNIEnv* env, jclass,
+                                                                                   jint iProcID,
+                                                                                   jbyteArray work) {
+  const auto szWork = TextFromArray(env, work);
+  return ZEB_Execute(iProcID, TextPointer(szWork));
+}
+
+ZEB_EXPORT JNIEXPORT jint JNICALL Java_zeb_ZEB_1Module_ZEB_1Creat(JNIEnv* env, jclass cls) {
+  return Java_ZEB_1Module_1RurezaruRiziMode_ZEB_1Creat(env, cls);
+}
+
+ZEB_EXPORT JNIEXPORT jint JNICALL Java_zeb_ZEB_1Module_ZEB_1Destroy(JNIEnv* env, jclass cls, jint iProcID) {
+  return Java_ZEB_1Module_1RurezaruRiziMode_ZEB_1Destroy(env, cls, iProcID);
+}
+
+ZEB_EXPORT JNIEXPORT jint JNICALL Java_zeb_ZEB_1Module_ZEB_1Input(JNIEnv* env, jclass cls, jint iProcID,
+                                                                   jbyteArray key, jbyteArray value) {
+  return Java_ZEB_1Module_1RurezaruRiziMode_ZEB_1Input(env, cls, iProcID, key, value);
+}
+
+ZEB_EXPORT JNIEXPORT jbyteArray JNICALL Java_zeb_ZEB_1Module_ZEB_1Output(JNIEnv* env, jclass cls,
+                                                                          jint iProcID, jbyteArray key) {
+  return Java_ZEB_1Module_1RurezaruRiziMode_ZEB_1Output(env, cls, iProcID, key);
+}
+
+ZEB_EXPORT JNIEXPORT jint JNICALL Java_zeb_ZEB_1Module_ZEB_1Execute(JNIEnv* env, jclass cls, jint iProcID,
+                                                                     jbyteArray work) {
+  return Java_ZEB_1Module_1RurezaruRiziMode_ZEB_1Execute(env, cls, iProcID, work);
+}
+
+} // extern "C"

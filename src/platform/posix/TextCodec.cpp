@@ -1,0 +1,57 @@
+#include "platform/TextCodec.h"
+
+#include <iconv.h>
+#include <langinfo.h>
+
+#include <cerrno>
+#include <clocale>
+#include <mutex>
+
+namespace zeb::platform {
+
+namespace {
+
+const char* TerminalCharset() {
+  static std::once_flag once;
+  static std::string szCharset;
+  std::call_once(once, [] {
+    std::setlocale(LC_CTYPE, "");
+    szCharset = ::nl_langinfo(CODESET);
+    if (szCharset.empty() || szCharset == "ANSI_X3.4-1968") szCharset = "UTF-8";
+  });
+  return szCharset.c_str();
+}
+
+// Converts what can be converted; a byte that has no counterpart becomes
+// "?" so a damaged text still shows.
+std::string Convert(const std::string& szText, const char* szFrom, const char* szTo) {
+  iconv_t cd = ::iconv_open(szTo, szFrom);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return szText;
+  std::string out;
+  char* in = const_cast<char*>(szText.data());
+  size_t inLeft = szText.size();
+  char chunk[256];
+  while (inLeft > 0) {
+    char* outPtr = chunk;
+    size_t outLeft = sizeof chunk;
+    size_t rc = ::iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+    out.append(chunk, static_cast<size_t>(outPtr - chunk));
+    if (rc == static_cast<size_t>(-1) && errno != E2BIG) {
+      out += '?';
+      ++in;
+      --inLeft;
+    }
+  }
+  ::iconv_close(cd);
+  return out;
+}
+
+} // namespace
+
+std::string Cp949ToTerminal(const std::string& szText) { return Convert(szText, "CP949", TerminalCharset()); }
+
+std::string TerminalToCp949(const std::string& szText) { return Convert(szText, TerminalCharset(), "CP949"); }
+
+std::string Cp949ToUtf8(const std::string& szText) { return Convert(szText, "CP949", "UTF-8"); }
+
+} // namespace zeb::platform

@@ -1,0 +1,49 @@
+// Wakes the thread that waits in an exchange with a peer (terminal or
+// device) when something it looks at may have changed: bytes received, the
+// port lost or closed, a cancel asked by the POS, the instance's stop flag,
+// the status window's cancel button. One per instance record.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+
+class CExchangeSignal {
+public:
+  // The span of one exchange; a cancel asked outside every exchange is
+  // forgotten, and each exchange starts without one.
+  void BeginExchange();
+  void EndExchange();
+
+  // Any thread. False when no exchange runs.
+  bool RequestCancel();
+  // True once for a cancel asked during the running exchange.
+  bool TakeCancel();
+
+  // Any thread: the waiter shall look again.
+  void Notify();
+
+  // Blocks until Notify or RequestCancel was called after the previous
+  // wait returned, or until the monotonic clock (MonotonicMs) reaches
+  // iDeadlineMs.
+  void WaitUntil(std::uint64_t iDeadlineMs);
+
+private:
+  std::mutex m_lock;
+  std::condition_variable m_changed;
+  bool m_bPending = false;
+  bool m_bCancel = false;
+  int m_iExchanges = 0;
+};
+
+// Holds the span of an exchange for the life of a link object.
+class CExchangeScope {
+public:
+  explicit CExchangeScope(CExchangeSignal& signal) : m_signal(signal) { m_signal.BeginExchange(); }
+  ~CExchangeScope() { m_signal.EndExchange(); }
+  CExchangeScope(const CExchangeScope&) = delete;
+  CExchangeScope& operator=(const CExchangeScope&) = delete;
+
+private:
+  CExchangeSignal& m_signal;
+};

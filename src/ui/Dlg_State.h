@@ -1,0 +1,91 @@
+// The status window shown while the module waits for the terminal or a
+// device: the running work's name as heading, a short guide text and up to
+// two buttons, the right one cancelling. This is its model; a backend
+// (StateView.h) puts it on screen.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "engine/Run_ProcInfo.h"
+#include "ui/StateView.h"
+
+constexpr int IDD_DLG_STATE = 101;
+
+class CDlg_State {
+public:
+  enum enumButtonState {
+    BUTTON_NONE = 0,
+    BUTTON1_DOWN = -1,
+    BUTTON2_DOWN = -2,
+    BUTTON1_CLICKED = 1,
+    BUTTON2_CLICKED = 2, // cancel
+  };
+
+  // Negative position: centred on the screen; negative size: the
+  // template's. Holds the owner busy for as long as the object lives.
+  CDlg_State(CRun_ProcInfo& owner, int iX, int iY, int iSizeX, int iSizeY);
+  ~CDlg_State();
+  CDlg_State(const CDlg_State&) = delete;
+  CDlg_State& operator=(const CDlg_State&) = delete;
+
+  // Makes the (hidden) window when it does not exist yet.
+  bool Create(int iTemplate);
+  bool Exists() const { return m_bExists; }
+  void ShowWindow(bool bShow);
+  bool IsShown() const { return m_bShown; }
+  void DestroyWindow();
+
+  // New texts: buttons reset, the window repainted. A non-empty parameter
+  // StateView_Message replaces the main text and drops the heading.
+  void SetStateMessage(const std::string& szMain, const std::string& szHeading, const std::string& szButton1,
+                       const std::string& szButton2);
+
+  int GetButtonState() const { return m_iButtonState; }
+  void ResetButtonState() { m_iButtonState = BUTTON_NONE; }
+
+  // From the window system (client coordinates).
+  void OnLButtonDown(int x, int y);
+  void OnLButtonUp(int x, int y);
+  void OnSize(int cx, int cy);
+  void OnPaint();
+
+  // What the window shows.
+  const std::string& MainText() const { return m_szMainText; }
+  const std::string& Heading() const { return m_szHeading; }
+  const std::string& DrawnHeading() const { return m_szDrawnHeading; }
+  const std::string& Button1Text() const { return m_szButton1; }
+  const std::string& Button2Text() const { return m_szButton2; }
+  SRect Button1Area() const;
+  SRect Button2Area() const;
+  SRect BodyArea() const { return m_bodyArea; }
+  SRect ClientArea() const { return m_clientArea; }
+  SRect WindowRect() const { return {m_iX, m_iY, m_iX + m_iSizeX, m_iY + m_iSizeY}; }
+
+private:
+  void OnInitDialog();
+
+  CRun_ProcInfo& m_owner;
+  CBusyHolder m_ownerHold;
+  std::unique_ptr<CStateViewBackend> m_backend;
+  bool m_bExists = false;
+  bool m_bShown = false;
+  std::string m_szMainText;
+  std::string m_szHeading;
+  std::string m_szDrawnHeading;
+  std::string m_szButton1;
+  std::string m_szButton2;
+  // The mouse may come from a thread of the window system.
+  mutable std::mutex m_buttonLock;
+  SRect m_button1Area;
+  SRect m_button2Area;
+  SRect m_bodyArea;
+  std::atomic<int> m_iButtonState{BUTTON_NONE};
+  SRect m_clientArea;
+  int m_iX;
+  int m_iY;
+  int m_iSizeX;
+  int m_iSizeY;
+};

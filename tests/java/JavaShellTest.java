@@ -1,0 +1,80 @@
+import java.nio.charset.StandardCharsets;
+import java.util.Arrays;
+
+/** Drives both Java shells of the module in a real JVM. */
+public class JavaShellTest {
+  private static int failures = 0;
+
+  private static byte[] b(String s) {
+    return s.getBytes(StandardCharsets.US_ASCII);
+  }
+
+  private static String s(byte[] bytes) {
+    return new String(bytes, StandardCharsets.ISO_8859_1);
+  }
+
+  private static void check(boolean ok, String what) {
+    if (!ok) {
+      failures++;
+      System.out.println("FAIL: " + what);
+    } else {
+      System.out.println("ok:   " + what);
+    }
+  }
+
+  private static void checkEquals(Object expected, Object actual, String what) {
+    check(expected.equals(actual), what + " (expected [" + expected + "], got [" + actual + "])");
+  }
+
+  public static void main(String[] args) {
+    int id = ZEB_Module_RurezaruRiziMode.ZEB_Creat();
+    check(id >= 1, "ZEB_Creat gives a handle");
+
+    // Both classes act on the same instance.
+    String serialA = s(ZEB_Module_RurezaruRiziMode.ZEB_Output(id, b("Transaction Serial Number")));
+    String serialB = s(zeb.ZEB_Module.ZEB_Output(id, b("Transaction Serial Number")));
+    checkEquals(serialA, serialB, "both classes read the same instance");
+    check(!serialA.startsWith("ErrorInfo"), "serial number readable");
+
+    // A key array with a zero byte inside is cut at it.
+    byte[] cutKey = Arrays.copyOf(b("Transaction Serial Number"), 30);
+    checkEquals(serialA, s(zeb.ZEB_Module.ZEB_Output(id, cutKey)), "key cut at its zero byte");
+
+    // Unknown key on an instance without error text.
+    checkEquals("ErrorInfo: -3003", s(ZEB_Module_RurezaruRiziMode.ZEB_Output(id, b("No Such Key"))),
+        "unknown key without error text");
+    // Unknown handle.
+    checkEquals("ErrorInfo: -2008", s(zeb.ZEB_Module.ZEB_Output(999999, b("Transaction Serial Number"))),
+        "unknown handle");
+
+    // Null arrays.
+    checkEquals(-2005, ZEB_Module_RurezaruRiziMode.ZEB_Input(id, null, b("x")), "null key rejected");
+    checkEquals(-2005, zeb.ZEB_Module.ZEB_Input(id, b("Hex"), null), "null value rejected");
+    check(s(zeb.ZEB_Module.ZEB_Output(id, null)).startsWith("ErrorInfo"), "null output key gives ErrorInfo");
+    checkEquals(-2001, zeb.ZEB_Module.ZEB_Execute(id, null), "null work text is an unknown work");
+
+    // An instance with error text answers an unknown key with that text.
+    String withError = s(ZEB_Module_RurezaruRiziMode.ZEB_Output(id, b("No Such Key")));
+    check(withError.startsWith("ErrorInfo: [Error : Input NULL Point]"), "error text returned: " + withError);
+
+    // "_Send" of a 6000-byte request is 12000 hex characters; Java gets 10000.
+    int id2 = zeb.ZEB_Module.ZEB_Creat();
+    byte[] hex = new byte[6000];
+    Arrays.fill(hex, (byte) 'A');
+    checkEquals(0, zeb.ZEB_Module.ZEB_Input(id2, b("Hex"), hex), "6000-byte input");
+    checkEquals(0, ZEB_Module_RurezaruRiziMode.ZEB_Execute(id2, b("PaymentTerminal/Util/HexToAscii")),
+        "HexToAscii runs");
+    byte[] send = ZEB_Module_RurezaruRiziMode.ZEB_Output(id2, b("_Send"));
+    checkEquals(10000, send.length, "_Send cut at 10000 bytes");
+    check(s(send).matches("(41){5000}"), "_Send holds the request as hex text");
+
+    checkEquals(0, ZEB_Module_RurezaruRiziMode.ZEB_Destroy(id), "destroy");
+    checkEquals(0, zeb.ZEB_Module.ZEB_Destroy(id2), "destroy through zeb class");
+
+    if (failures > 0) {
+      System.out.println(failures + " failure(s)");
+      System.exit(1);
+    }
+    System.out.println("all passed");
+  }
+}
