@@ -25,14 +25,15 @@ constexpr int kPatienceMs = 10000;
 class CPty {
 public:
   CPty() {
-    int slave = -1;
     char szName[256] = {};
-    if (::openpty(&m_master, &slave, szName, nullptr, nullptr) != 0)
+    if (::openpty(&m_master, &m_slave, szName, nullptr, nullptr) != 0)
       throw std::runtime_error("openpty failed");
-    ::close(slave);
     m_szSlavePath = szName;
   }
-  ~CPty() { CloseMaster(); }
+  ~CPty() {
+    CloseMaster();
+    ::close(m_slave);
+  }
   CPty(const CPty&) = delete;
   CPty& operator=(const CPty&) = delete;
 
@@ -44,23 +45,24 @@ public:
     m_master = -1;
   }
 
-  // Packet mode: every read starts with a status byte, and the slave's
-  // flushes show up as status bytes of their own.
+  // Packet mode: every read starts with a status byte, and changes of the
+  // slave's line show up as status bytes of their own.
   void UsePacketMode() {
     int iOn = 1;
     ::ioctl(m_master, TIOCPKT, &iOn);
     m_bPacketMode = true;
   }
 
-  // Blocks until the slave side flushes its input (the open's purge).
-  bool WaitForPurge() {
+  // Blocks until the slave's line turns raw (its XON/XOFF flow control is
+  // switched off), after which bytes reach the reader unchanged.
+  bool WaitForRawMode() {
     const std::uint64_t iDeadline = zeb::platform::MonotonicMs() + kPatienceMs;
     for (;;) {
       std::uint8_t packet[256];
       if (!WaitReadable(iDeadline)) return false;
       const ssize_t n = ::read(m_master, packet, sizeof packet);
       if (n <= 0) continue;
-      if (packet[0] & (TIOCPKT_FLUSHREAD | TIOCPKT_FLUSHWRITE)) return true;
+      if (packet[0] & TIOCPKT_NOSTOP) return true;
       if (packet[0] == TIOCPKT_DATA) m_pending.append(reinterpret_cast<char*>(packet) + 1, n - 1);
     }
   }
@@ -140,6 +142,9 @@ private:
   }
 
   int m_master = -1;
+  // Held open so that the master never reads as hung up while the module
+  // has the port closed.
+  int m_slave = -1;
   std::string m_szSlavePath;
   std::string m_pending;
   bool m_bPacketMode = false;

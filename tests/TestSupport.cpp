@@ -1,11 +1,34 @@
 #include "TestSupport.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 namespace zebtest {
+
+namespace {
+
+// The module writes its last lines (leaked instances, destroy threads) while
+// it unloads, after TearDown: the folders of this process are removed once
+// more at exit. A forked child (a death test) leaves them to its parent.
+void RemoveAtExit(const std::string& szFolder) {
+  static std::mutex lock;
+  static std::vector<std::string> folders;
+  static const pid_t owner = ::getpid();
+  std::lock_guard guard(lock);
+  if (folders.empty())
+    std::atexit([] {
+      if (::getpid() != owner || std::getenv("ZEB_KEEP_TEST_FOLDER") != nullptr) return;
+      for (const std::string& szPath : folders) RemoveTree(szPath);
+    });
+  folders.push_back(szFolder);
+}
+
+} // namespace
 
 std::string MakeTempFolder(const std::string& szPrefix) {
   std::string szTemplate = (std::filesystem::temp_directory_path() / (szPrefix + "XXXXXX")).string();
@@ -47,6 +70,7 @@ std::string ReadAllLogs(const std::string& szModuleFolder) {
 void ModuleFolderTest::SetUp() {
   m_szFolder = MakeTempFolder("zebtest-") + "/";
   ::setenv("ZEB_MODULE_HOME", m_szFolder.c_str(), 1);
+  RemoveAtExit(m_szFolder);
 }
 
 void ModuleFolderTest::TearDown() {

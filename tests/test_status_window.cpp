@@ -144,7 +144,8 @@ TEST_F(StatusWindowTest, AClickNeedsPressAndReleaseOnTheSameButton) {
       {"cancel", two, two, CDlg_State::BUTTON2_DOWN, CDlg_State::BUTTON2_CLICKED},
       {"first button", one, one, CDlg_State::BUTTON1_DOWN, CDlg_State::BUTTON1_CLICKED},
       {"pressed on cancel, released elsewhere", two, off, CDlg_State::BUTTON2_DOWN, CDlg_State::BUTTON_NONE},
-      {"pressed on cancel, released on the other", two, one, CDlg_State::BUTTON2_DOWN, CDlg_State::BUTTON_NONE},
+      {"pressed on cancel, released on the other", two, one, CDlg_State::BUTTON2_DOWN,
+       CDlg_State::BUTTON_NONE},
       {"pressed elsewhere, released on cancel", off, two, CDlg_State::BUTTON_NONE, CDlg_State::BUTTON_NONE},
   };
   for (const auto& c : cases) {

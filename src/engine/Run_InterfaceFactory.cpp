@@ -1,6 +1,7 @@
 #include <memory>
 #include <vector>
 
+#include "cat/Run_Interface_CAT.h"
 #include "engine/Run_Interface.h"
 
 namespace {
@@ -16,9 +17,16 @@ template <class TInterface> std::unique_ptr<CRun_Interface> Create() {
   return std::make_unique<TInterface>();
 }
 
-// Rows are added with their classes, e.g. {4, 8, Create<CRun_I_CATSet>}.
 const std::vector<SInterfaceRow>& InterfaceTable() {
-  static const std::vector<SInterfaceRow> rows = {};
+  // clang-format off
+  static const std::vector<SInterfaceRow> rows = {
+    {3,  3,  Create<CRun_I_CATSingle>},
+    {4,  8,  Create<CRun_I_CATSet>},
+    {9,  9,  Create<CRun_I_CAT_BMP2Data>},
+    {10, 10, Create<CRun_I_CAT_HexToAscii>},
+    {11, 11, Create<CRun_I_CAT_SearchCAT>},
+  };
+  // clang-format on
   return rows;
 }
 

@@ -34,6 +34,9 @@ std::int64_t EpochSeconds();
 std::uint64_t MonotonicMs();
 
 std::optional<std::string> GetEnv(const char* szName);
+// Sets a variable of this process's environment (seen by GetEnv and by
+// programs started later); false when it cannot.
+bool SetEnv(const char* szName, const char* szValue);
 
 // The module folder (what Windows calls C:\ZEB_Module\), with a trailing
 // separator.
@@ -55,6 +58,10 @@ bool AppendToFile(const std::string& szPath, const void* pData, std::size_t nSiz
 std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& szPath);
 bool WriteWholeFile(const std::string& szPath, const void* pData, std::size_t nSize);
 bool RemoveFile(const std::string& szPath);
+// Deletes a file unless it is marked read-only, as the Windows file
+// functions do (here: no write permission bit set at all). False when
+// nothing was deleted.
+bool DeleteWritableFile(const std::string& szPath);
 
 // Names (not paths) of the entries of a folder that end in szSuffix;
 // nothing when the folder cannot be read.

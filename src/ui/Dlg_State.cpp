@@ -12,8 +12,8 @@ constexpr const char* kGuideSeparator = "#GuideSeparator#";
 } // namespace
 
 CDlg_State::CDlg_State(CRun_ProcInfo& owner, int iX, int iY, int iSizeX, int iSizeY)
-    : m_owner(owner), m_ownerHold(owner), m_backend(CreateStateViewBackend(*this)), m_iX(iX), m_iY(iY),
-      m_iSizeX(iSizeX), m_iSizeY(iSizeY) {}
+    : m_owner(owner), m_ownerHold(owner), m_backend(WithConsoleEcho(CreateStateViewBackend(*this), *this)),
+      m_iX(iX), m_iY(iY), m_iSizeX(iSizeX), m_iSizeY(iSizeY) {}
 
 CDlg_State::~CDlg_State() { DestroyWindow(); }
 

@@ -52,3 +52,9 @@ public:
 
 // The backend of this build, for the given model.
 std::unique_ptr<CStateViewBackend> CreateStateViewBackend(CDlg_State& dlg);
+
+// With ZEB_STATEVIEW=console in the environment: the backend, and every
+// change of the shown window's heading and main text as one line on the
+// standard error stream (terminal character set). Otherwise the backend.
+std::unique_ptr<CStateViewBackend> WithConsoleEcho(std::unique_ptr<CStateViewBackend> backend,
+                                                   CDlg_State& dlg);

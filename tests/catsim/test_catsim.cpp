@@ -26,8 +26,8 @@ extern char** environ;
 namespace {
 
 constexpr char STX = 0x02, ETX = 0x03, EOT = 0x04, ENQ = 0x05, ACK = 0x06, DLE = 0x10, NAK = 0x15, FS = 0x1C;
-constexpr int kAnswerMs = 3000;  // generous bound for an answer that must come
-constexpr int kSilenceMs = 300;  // how long an answer that must not come is looked for
+constexpr int kAnswerMs = 3000; // generous bound for an answer that must come
+constexpr int kSilenceMs = 300; // how long an answer that must not come is looked for
 const char kNow[] = "20240102030405";
 
 long long NowMs() {
@@ -59,15 +59,18 @@ const std::string F(1, FS);
 
 // Credit approval: 12000 = 1000 service + 1000 tax + 10000 taxable + 0.
 std::string CreditRequest(const std::string& szWorkType, const std::string& szAmount) {
-  return Join({szWorkType, F, "1234567890", F, "00", F, szAmount, F, "1000", F, "000001000", "000010000",
-               "000000000", F, "", F, "", F, "1", F, "", F, "", F, "", F});
+  return Join({szWorkType, F,           "1234567890", F,           "00", F,  szAmount, F,  "1000",
+               F,          "000001000", "000010000",  "000000000", F,    "", F,        "", F,
+               "1",        F,           "",           F,           "",   F,  "",       F});
 }
 
 std::vector<std::string> SplitFs(const std::string& szText) {
   std::vector<std::string> parts(1);
   for (char c : szText) {
-    if (c == FS) parts.emplace_back();
-    else parts.back() += c;
+    if (c == FS)
+      parts.emplace_back();
+    else
+      parts.back() += c;
   }
   return parts;
 }
@@ -159,10 +162,14 @@ private:
 
 speed_t SpeedCode(int iBaudrate) {
   switch (iBaudrate) {
-  case 19200: return B19200;
-  case 57600: return B57600;
-  case 115200: return B115200;
-  default: return B9600;
+  case 19200:
+    return B19200;
+  case 57600:
+    return B57600;
+  case 115200:
+    return B115200;
+  default:
+    return B9600;
   }
 }
 
@@ -283,8 +290,9 @@ TEST(Catsim, EveryWorkFamilyGetsItsAnswer) {
     size_t nCodeField;  // index of "Response Code" after splitting at FS, 0 for none
   };
   const Case cases[] = {
-      {"cash receipt", Join({"K6", F, "1234567890", F, "00", F, "5000", F, F, "000000000000000000000000000", F,
-                             F, F, "1", F, F, F, F}),
+      {"cash receipt",
+       Join({"K6", F, "1234567890", F, "00", F, "5000", F, F, "000000000000000000000000000", F, F, F, "1", F,
+             F, F, F}),
        27, 2},
       {"point", Join({"MQ", F, "1234567890", F, "", F, "", F, F, F, "01", F, F, "1", F, F, F}), 27, 2},
       {"cash IC", Join({"A1", F, "1234567890", F, "00", F, F, F, "5000", F, "1", F, F}), 19, 2},
@@ -292,7 +300,8 @@ TEST(Catsim, EveryWorkFamilyGetsItsAnswer) {
       {"sign", Join({"UE", F, "90012345", "000001", "9409151234561234", F, "sign", F, F, F, F}), 4, 0},
       {"PIN", Join({"UP", F, "90012345", F, F, F, "9409151234561234", F, "0", F, F, F}), 3, 0},
       {"print", Join({"F3", "0003", "AB\x0A"}), 0, 0},
-      {"image with ETX in its data", Join({"IU", "0008", std::string("\x02\x00\x03\x00\x03\x03\x00\x03", 8)}), 0, 0},
+      {"image with ETX in its data", Join({"IU", "0008", std::string("\x02\x00\x03\x00\x03\x03\x00\x03", 8)}),
+       0, 0},
       {"cash box", "MO", 0, 0},
   };
   Catsim catsim({});
@@ -407,7 +416,7 @@ TEST(Catsim, HangUpMidFrameDropsTheLineAndTheLink) {
   ASSERT_NE(mkdtemp(szFolder), nullptr);
   const std::string szLink = std::string(szFolder) + "/COM3";
   Catsim catsim({"--link", szLink, "--hangup-after", "10"});
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(lstat(szLink.c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
   {

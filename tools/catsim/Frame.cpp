@@ -4,20 +4,6 @@
 
 namespace catsim {
 
-const char* ControlName(std::uint8_t b) {
-  switch (b) {
-  case STX: return "STX";
-  case ETX: return "ETX";
-  case EOT: return "EOT";
-  case ENQ: return "ENQ";
-  case ACK: return "ACK";
-  case DLE: return "DLE";
-  case NAK: return "NAK";
-  case FS: return "FS";
-  default: return nullptr;
-  }
-}
-
 std::uint8_t Lrc(const std::uint8_t* pTextAndEtx, std::size_t nSize) {
   std::uint8_t uLrc = 0;
   for (std::size_t i = 0; i < nSize; ++i) uLrc ^= pTextAndEtx[i];

@@ -23,9 +23,6 @@ inline constexpr std::uint8_t DLE = 0x10;
 inline constexpr std::uint8_t NAK = 0x15;
 inline constexpr std::uint8_t FS = 0x1C;
 
-// Name of a control byte of the link ("ENQ"), or nullptr.
-const char* ControlName(std::uint8_t b);
-
 // XOR of every byte from the first text byte through ETX, with bit 5 set.
 std::uint8_t Lrc(const std::uint8_t* pTextAndEtx, std::size_t nSize);
 

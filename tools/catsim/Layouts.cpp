@@ -16,37 +16,18 @@ const Layout kPrintRequest = {
 };
 
 const Layout kSignRequest = {
-    {"FS1", Separator, 1},
-    {"CAT ID", Text, 8},
-    {"Transaction Serial Number", Text, 6},
-    {"Card Data", Variable, 21},
-    {"FS2", Separator, 1},
-    {"Msg 1", Variable, 16},
-    {"FS3", Separator, 1},
-    {"Msg 2", Variable, 16},
-    {"FS4", Separator, 1},
-    {"Msg 3", Variable, 16},
-    {"FS5", Separator, 1},
-    {"Msg 4", Variable, 16},
+    {"FS1", Separator, 1},       {"CAT ID", Text, 8},     {"Transaction Serial Number", Text, 6},
+    {"Card Data", Variable, 21}, {"FS2", Separator, 1},   {"Msg 1", Variable, 16},
+    {"FS3", Separator, 1},       {"Msg 2", Variable, 16}, {"FS4", Separator, 1},
+    {"Msg 3", Variable, 16},     {"FS5", Separator, 1},   {"Msg 4", Variable, 16},
     {"FS6", Separator, 1},
 };
 
 const Layout kPinRequest = {
-    {"FS1", Separator, 1},
-    {"CAT ID", Text, 8},
-    {"FS2", Separator, 1},
-    {"KEY Index", Variable, 2},
-    {"FS3", Separator, 1},
-    {"TPK Data", Variable, 32},
-    {"FS4", Separator, 1},
-    {"Card Data", Variable, 37},
-    {"FS5", Separator, 1},
-    {"PIN Kind", Variable, 2},
-    {"FS6", Separator, 1},
-    {"Msg 1", Variable, 16},
-    {"FS7", Separator, 1},
-    {"Msg 2", Variable, 16},
-    {"FS8", Separator, 1},
+    {"FS1", Separator, 1}, {"CAT ID", Text, 8},        {"FS2", Separator, 1}, {"KEY Index", Variable, 2},
+    {"FS3", Separator, 1}, {"TPK Data", Variable, 32}, {"FS4", Separator, 1}, {"Card Data", Variable, 37},
+    {"FS5", Separator, 1}, {"PIN Kind", Variable, 2},  {"FS6", Separator, 1}, {"Msg 1", Variable, 16},
+    {"FS7", Separator, 1}, {"Msg 2", Variable, 16},    {"FS8", Separator, 1},
 };
 
 // Size counts Width and Height (4 bytes) and the image data.
@@ -58,172 +39,101 @@ const Layout kImageSingleRequest = {
 };
 
 const Layout kImageMultiRequest = {
-    {"Index", Digits, 2},
-    {"FS1", Separator, 1},
-    {"Size", Digits, 4},
-    {"Width", BinaryLE, 2},
-    {"Height", BinaryLE, 2},
-    {"ImageData", Sized, 4096, "Size", 4},
+    {"Index", Digits, 2},   {"FS1", Separator, 1},   {"Size", Digits, 4},
+    {"Width", BinaryLE, 2}, {"Height", BinaryLE, 2}, {"ImageData", Sized, 4096, "Size", 4},
 };
 
 // Index 4 is "Installment Period" (credit) or "Transaction Type" (cash receipt).
 const Layout kCardRequest = {
-    {"FS1", Separator, 1},
-    {"Business Number", Text, 10},
-    {"FS2", Separator, 1},
-    {"Installment Period", Variable, 2},
-    {"FS3", Separator, 1},
-    {"Transaction Amount", Variable, 10},
-    {"FS4", Separator, 1},
-    {"Service Amount", Variable, 9},
-    {"FS5", Separator, 1},
-    {"Tax Amount", Digits, 9},
-    {"Taxable Amount", Digits, 9},
-    {"Non-Taxable Amount", Digits, 9},
-    {"FS6", Separator, 1},
-    {"Original Authorization Number", Variable, 12},
-    {"FS7", Separator, 1},
-    {"Original Authorization Date", Variable, 8},
-    {"FS8", Separator, 1},
-    {"Receipt Print Flag", Variable, 1},
-    {"FS9", Separator, 1},
-    {"User Data", Variable, 36},
-    {"FS10", Separator, 1},
-    {"Cancel Reason", Variable, 1},
-    {"FS11", Separator, 1},
-    {"Select CAT ID", Variable, 8},
+    {"FS1", Separator, 1},         {"Business Number", Text, 10},
+    {"FS2", Separator, 1},         {"Installment Period", Variable, 2},
+    {"FS3", Separator, 1},         {"Transaction Amount", Variable, 10},
+    {"FS4", Separator, 1},         {"Service Amount", Variable, 9},
+    {"FS5", Separator, 1},         {"Tax Amount", Digits, 9},
+    {"Taxable Amount", Digits, 9}, {"Non-Taxable Amount", Digits, 9},
+    {"FS6", Separator, 1},         {"Original Authorization Number", Variable, 12},
+    {"FS7", Separator, 1},         {"Original Authorization Date", Variable, 8},
+    {"FS8", Separator, 1},         {"Receipt Print Flag", Variable, 1},
+    {"FS9", Separator, 1},         {"User Data", Variable, 36},
+    {"FS10", Separator, 1},        {"Cancel Reason", Variable, 1},
+    {"FS11", Separator, 1},        {"Select CAT ID", Variable, 8},
     {"FS12", Separator, 1},
 };
 
 const Layout kPointRequest = {
-    {"FS1", Separator, 1},
-    {"Business Number", Text, 10},
-    {"FS2", Separator, 1},
-    {"Point Transaction Type", Variable, 2},
-    {"FS3", Separator, 1},
-    {"Transaction Amount", Variable, 10},
-    {"FS4", Separator, 1},
-    {"Original Authorization Number", Variable, 12},
-    {"FS5", Separator, 1},
-    {"Original Authorization Date", Variable, 8},
-    {"FS6", Separator, 1},
-    {"Point Card Type", Variable, 2},
-    {"FS7", Separator, 1},
-    {"Goods Code", Variable, 4},
-    {"FS8", Separator, 1},
-    {"Receipt Print Flag", Variable, 1},
-    {"FS9", Separator, 1},
-    {"User Data", Variable, 36},
-    {"FS10", Separator, 1},
-    {"Select CAT ID", Variable, 8},
+    {"FS1", Separator, 1},  {"Business Number", Text, 10},
+    {"FS2", Separator, 1},  {"Point Transaction Type", Variable, 2},
+    {"FS3", Separator, 1},  {"Transaction Amount", Variable, 10},
+    {"FS4", Separator, 1},  {"Original Authorization Number", Variable, 12},
+    {"FS5", Separator, 1},  {"Original Authorization Date", Variable, 8},
+    {"FS6", Separator, 1},  {"Point Card Type", Variable, 2},
+    {"FS7", Separator, 1},  {"Goods Code", Variable, 4},
+    {"FS8", Separator, 1},  {"Receipt Print Flag", Variable, 1},
+    {"FS9", Separator, 1},  {"User Data", Variable, 36},
+    {"FS10", Separator, 1}, {"Select CAT ID", Variable, 8},
     {"FS11", Separator, 1},
 };
 
 const Layout kCashIcRequest = {
-    {"FS1", Separator, 1},
-    {"Business Number", Text, 10},
-    {"FS2", Separator, 1},
-    {"Transaction Type", Variable, 2},
-    {"FS3", Separator, 1},
-    {"Original Authorization Date", Variable, 8},
-    {"FS4", Separator, 1},
-    {"Original IC Transaction Unique Number", Variable, 13},
-    {"FS5", Separator, 1},
-    {"Transaction Amount", Variable, 9},
-    {"FS6", Separator, 1},
-    {"Receipt Print Flag", Variable, 1},
-    {"FS7", Separator, 1},
-    {"Select CAT ID", Variable, 8},
+    {"FS1", Separator, 1}, {"Business Number", Text, 10},
+    {"FS2", Separator, 1}, {"Transaction Type", Variable, 2},
+    {"FS3", Separator, 1}, {"Original Authorization Date", Variable, 8},
+    {"FS4", Separator, 1}, {"Original IC Transaction Unique Number", Variable, 13},
+    {"FS5", Separator, 1}, {"Transaction Amount", Variable, 9},
+    {"FS6", Separator, 1}, {"Receipt Print Flag", Variable, 1},
+    {"FS7", Separator, 1}, {"Select CAT ID", Variable, 8},
     {"FS8", Separator, 1},
 };
 
 const Layout kDownloadRequest = {
-    {"FS1", Separator, 1},
-    {"Business Number", Text, 10},
-    {"FS2", Separator, 1},
-    {"CAT Serial Number", Text, 10},
-    {"FS3", Separator, 1},
+    {"FS1", Separator, 1},           {"Business Number", Text, 10}, {"FS2", Separator, 1},
+    {"CAT Serial Number", Text, 10}, {"FS3", Separator, 1},
 };
 
 // ---- Responses: what the simulator answers -----------------------------------
 
 const Layout kSignResponse = {
-    {"FS1", Separator, 1},
-    {"LCD Type", Text, 1, "G"},
-    {"Define Function", Text, 2, "SP"},
-    {"Model No", Text, 3, "100"},
-    {"SW Version", Text, 2, "12"},
-    {"Compress Method", Text, 2, "00"},
-    {"FS2", Separator, 1},
-    {"Hash Data", Variable, 32, ""},
-    {"FS3", Separator, 1},
-    {"Sign Data", Hex, 1536, ""},
-    {"FS4", Separator, 1},
+    {"FS1", Separator, 1},        {"LCD Type", Text, 1, "G"},      {"Define Function", Text, 2, "SP"},
+    {"Model No", Text, 3, "100"}, {"SW Version", Text, 2, "12"},   {"Compress Method", Text, 2, "00"},
+    {"FS2", Separator, 1},        {"Hash Data", Variable, 32, ""}, {"FS3", Separator, 1},
+    {"Sign Data", Hex, 1536, ""}, {"FS4", Separator, 1},
 };
 
 const Layout kPinResponse = {
-    {"FS1", Separator, 1},
-    {"KEY Index", Variable, 2, "${KEY Index|01}"},
-    {"FS2", Separator, 1},
-    {"PIN Block", Variable, 16, "8F3A2C19D04B7E65"},
+    {"FS1", Separator, 1}, {"KEY Index", Variable, 2, "${KEY Index|01}"},
+    {"FS2", Separator, 1}, {"PIN Block", Variable, 16, "8F3A2C19D04B7E65"},
     {"FS3", Separator, 1},
 };
 
 // Index 8 echoes the request's field of the family (credit, cash receipt,
 // point); the credit works append kCreditSignResponse.
 const Layout kTransactionResponse = {
-    {"FS1", Separator, 1},
-    {"Business Number", Text, 10, "${Business Number}"},
-    {"FS2", Separator, 1},
-    {"Response Code", Variable, 4, "0000"},
-    {"FS3", Separator, 1},
-    {"Card Data", Variable, 37, "940915******1234"},
-    {"FS4", Separator, 1},
-    {"Installment Period", Variable, 2, "${Installment Period|00}"},
-    {"FS5", Separator, 1},
-    {"Authorization Date", Variable, 14, "${NOW}"},
-    {"FS6", Separator, 1},
-    {"Original Authorization Date", Variable, 8, "${Original Authorization Date}"},
-    {"FS7", Separator, 1},
-    {"Transaction Amount", Variable, 10, "${Transaction Amount}"},
-    {"FS8", Separator, 1},
-    {"Authorization Number", Variable, 12, "3${SEQ:7}"},
-    {"FS9", Separator, 1},
-    {"Issuer Code", Variable, 3, "07"},
-    {"FS10", Separator, 1},
-    {"Merchant Number", Variable, 15, "00951234567"},
-    {"FS11", Separator, 1},
-    {"DDC Flag", Variable, 1, "D"},
-    {"FS12", Separator, 1},
-    {"Notice", Variable, 20, "정상승인"},
-    {"FS13", Separator, 1},
-    {"Acquirer Code", Variable, 3, "07"},
-    {"FS14", Separator, 1},
-    {"Display", Variable, 67, "정상 승인되었습니다"},
-    {"FS15", Separator, 1},
-    {"Point Customer Name", Variable, 10, "홍길동"},
-    {"FS16", Separator, 1},
-    {"Point Title Type", Variable, 2, "01"},
-    {"FS17", Separator, 1},
-    {"Point Add", Variable, 10, "+150"},
-    {"FS18", Separator, 1},
-    {"Point Usable", Variable, 10, "+12500"},
-    {"FS19", Separator, 1},
-    {"Point Save", Variable, 10, "+12650"},
-    {"FS20", Separator, 1},
-    {"Point Merchant", Variable, 10, "+0"},
-    {"FS21", Separator, 1},
-    {"Notification", Variable, 112, "이용해 주셔서 감사합니다"},
-    {"FS22", Separator, 1},
-    {"Cash Receipt Authorization Number", Variable, 12, ""},
-    {"FS23", Separator, 1},
-    {"Cash Receipt Notice", Variable, 56, "현금영수증 문의 국번없이 126"},
-    {"FS24", Separator, 1},
-    {"CAT ID", Variable, 12, "${Select CAT ID|90012345}"},
-    {"FS25", Separator, 1},
-    {"Issuer Name", Variable, 16, "국민카드"},
-    {"FS26", Separator, 1},
-    {"Acquirer Name", Variable, 16, "국민카드"},
+    {"FS1", Separator, 1},  {"Business Number", Text, 10, "${Business Number}"},
+    {"FS2", Separator, 1},  {"Response Code", Variable, 4, "0000"},
+    {"FS3", Separator, 1},  {"Card Data", Variable, 37, "940915******1234"},
+    {"FS4", Separator, 1},  {"Installment Period", Variable, 2, "${Installment Period|00}"},
+    {"FS5", Separator, 1},  {"Authorization Date", Variable, 14, "${NOW}"},
+    {"FS6", Separator, 1},  {"Original Authorization Date", Variable, 8, "${Original Authorization Date}"},
+    {"FS7", Separator, 1},  {"Transaction Amount", Variable, 10, "${Transaction Amount}"},
+    {"FS8", Separator, 1},  {"Authorization Number", Variable, 12, "3${SEQ:7}"},
+    {"FS9", Separator, 1},  {"Issuer Code", Variable, 3, "07"},
+    {"FS10", Separator, 1}, {"Merchant Number", Variable, 15, "00951234567"},
+    {"FS11", Separator, 1}, {"DDC Flag", Variable, 1, "D"},
+    {"FS12", Separator, 1}, {"Notice", Variable, 20, "정상승인"},
+    {"FS13", Separator, 1}, {"Acquirer Code", Variable, 3, "07"},
+    {"FS14", Separator, 1}, {"Display", Variable, 67, "정상 승인되었습니다"},
+    {"FS15", Separator, 1}, {"Point Customer Name", Variable, 10, "홍길동"},
+    {"FS16", Separator, 1}, {"Point Title Type", Variable, 2, "01"},
+    {"FS17", Separator, 1}, {"Point Add", Variable, 10, "+150"},
+    {"FS18", Separator, 1}, {"Point Usable", Variable, 10, "+12500"},
+    {"FS19", Separator, 1}, {"Point Save", Variable, 10, "+12650"},
+    {"FS20", Separator, 1}, {"Point Merchant", Variable, 10, "+0"},
+    {"FS21", Separator, 1}, {"Notification", Variable, 112, "이용해 주셔서 감사합니다"},
+    {"FS22", Separator, 1}, {"Cash Receipt Authorization Number", Variable, 12, ""},
+    {"FS23", Separator, 1}, {"Cash Receipt Notice", Variable, 56, "현금영수증 문의 국번없이 126"},
+    {"FS24", Separator, 1}, {"CAT ID", Variable, 12, "${Select CAT ID|90012345}"},
+    {"FS25", Separator, 1}, {"Issuer Name", Variable, 16, "국민카드"},
+    {"FS26", Separator, 1}, {"Acquirer Name", Variable, 16, "국민카드"},
     {"FS27", Separator, 1},
 };
 
@@ -240,62 +150,36 @@ const Layout kCreditSignResponse = {
 };
 
 const Layout kCashIcResponse = {
-    {"FS1", Separator, 1},
-    {"Business Number", Text, 10, "${Business Number}"},
-    {"FS2", Separator, 1},
-    {"Response Code", Variable, 4, "0000"},
-    {"FS3", Separator, 1},
-    {"Card Serial Number", Variable, 16, "9410001234567890"},
-    {"FS4", Separator, 1},
-    {"Merchant Acquirer Code", Variable, 3, "088"},
-    {"FS5", Separator, 1},
-    {"Merchant Acquirer Name", Variable, 16, "신한은행"},
-    {"FS6", Separator, 1},
-    {"IC Issuer Code", Variable, 3, "004"},
-    {"FS7", Separator, 1},
-    {"IC Issuer Name", Variable, 16, "국민은행"},
-    {"FS8", Separator, 1},
-    {"IC Authorization Date", Variable, 14, "${NOW}"},
-    {"FS9", Separator, 1},
-    {"IC Balance", Variable, 25, "125000"},
-    {"FS10", Separator, 1},
-    {"IC Transaction Unique Number", Variable, 13, "${DATE}${SEQ:5}"},
-    {"FS11", Separator, 1},
-    {"Transaction Unique Number", Variable, 12, "1${SEQ:11}"},
-    {"FS12", Separator, 1},
-    {"IC Merchant Control Number", Variable, 15, "000000012345678"},
-    {"FS13", Separator, 1},
-    {"Withdrawal Account Number", Variable, 20, "110-***-***456"},
-    {"FS14", Separator, 1},
-    {"CashIC Random Number", Variable, 32, "0123456789ABCDEF0123456789ABCDEF"},
-    {"FS15", Separator, 1},
-    {"Display", Variable, 64, "정상 처리되었습니다"},
-    {"FS16", Separator, 1},
-    {"Notice", Variable, 20, "현금IC 정상"},
-    {"FS17", Separator, 1},
-    {"Notification", Variable, 112, "이용해 주셔서 감사합니다"},
-    {"FS18", Separator, 1},
-    {"CAT ID", Variable, 12, "${Select CAT ID|90012345}"},
+    {"FS1", Separator, 1},  {"Business Number", Text, 10, "${Business Number}"},
+    {"FS2", Separator, 1},  {"Response Code", Variable, 4, "0000"},
+    {"FS3", Separator, 1},  {"Card Serial Number", Variable, 16, "9410001234567890"},
+    {"FS4", Separator, 1},  {"Merchant Acquirer Code", Variable, 3, "088"},
+    {"FS5", Separator, 1},  {"Merchant Acquirer Name", Variable, 16, "신한은행"},
+    {"FS6", Separator, 1},  {"IC Issuer Code", Variable, 3, "004"},
+    {"FS7", Separator, 1},  {"IC Issuer Name", Variable, 16, "국민은행"},
+    {"FS8", Separator, 1},  {"IC Authorization Date", Variable, 14, "${NOW}"},
+    {"FS9", Separator, 1},  {"IC Balance", Variable, 25, "125000"},
+    {"FS10", Separator, 1}, {"IC Transaction Unique Number", Variable, 13, "${DATE}${SEQ:5}"},
+    {"FS11", Separator, 1}, {"Transaction Unique Number", Variable, 12, "1${SEQ:11}"},
+    {"FS12", Separator, 1}, {"IC Merchant Control Number", Variable, 15, "000000012345678"},
+    {"FS13", Separator, 1}, {"Withdrawal Account Number", Variable, 20, "110-***-***456"},
+    {"FS14", Separator, 1}, {"CashIC Random Number", Variable, 32, "0123456789ABCDEF0123456789ABCDEF"},
+    {"FS15", Separator, 1}, {"Display", Variable, 64, "정상 처리되었습니다"},
+    {"FS16", Separator, 1}, {"Notice", Variable, 20, "현금IC 정상"},
+    {"FS17", Separator, 1}, {"Notification", Variable, 112, "이용해 주셔서 감사합니다"},
+    {"FS18", Separator, 1}, {"CAT ID", Variable, 12, "${Select CAT ID|90012345}"},
     {"FS19", Separator, 1},
 };
 
 const Layout kDownloadResponse = {
-    {"FS1", Separator, 1},
-    {"Response Code", Text, 4, "0000"},
-    {"FS2", Separator, 1},
-    {"Business Number", Text, 10, "${Business Number}"},
-    {"FS3", Separator, 1},
-    {"CAT ID", Text, 8, "90012345"},
-    {"FS4", Separator, 1},
-    {"Representative Name", Variable, 10, "홍길동"},
-    {"FS5", Separator, 1},
-    {"Merchant Name", Variable, 30, "벨모라 테스트 상점"},
-    {"FS6", Separator, 1},
-    {"Merchant Address", Variable, 40, "서울특별시 중구 세종대로 110"},
-    {"FS7", Separator, 1},
-    {"Merchant Phone Number", Variable, 12, "0212345678"},
-    {"FS8", Separator, 1},
-    {"Agent Phone Number", Variable, 12, "0215881234"},
+    {"FS1", Separator, 1}, {"Response Code", Text, 4, "0000"},
+    {"FS2", Separator, 1}, {"Business Number", Text, 10, "${Business Number}"},
+    {"FS3", Separator, 1}, {"CAT ID", Text, 8, "90012345"},
+    {"FS4", Separator, 1}, {"Representative Name", Variable, 10, "홍길동"},
+    {"FS5", Separator, 1}, {"Merchant Name", Variable, 30, "벨모라 테스트 상점"},
+    {"FS6", Separator, 1}, {"Merchant Address", Variable, 40, "서울특별시 중구 세종대로 110"},
+    {"FS7", Separator, 1}, {"Merchant Phone Number", Variable, 12, "0212345678"},
+    {"FS8", Separator, 1}, {"Agent Phone Number", Variable, 12, "0215881234"},
     {"FS9", Separator, 1},
 };
 
@@ -369,11 +253,14 @@ std::string WorkTypeOf(const Bytes& text) {
 
 std::size_t FixedWidth(const FieldRow& row) {
   switch (row.kind) {
-  case Separator: return 1;
+  case Separator:
+    return 1;
   case Text:
   case Digits:
-  case BinaryLE: return static_cast<std::size_t>(row.iLength);
-  default: return 0;
+  case BinaryLE:
+    return static_cast<std::size_t>(row.iLength);
+  default:
+    return 0;
   }
 }
 
@@ -426,7 +313,8 @@ public:
 
 private:
   bool Fail(DecodedRequest& request, const FieldRow& row, const char* szWhy) {
-    request.szProblem = std::string(szWhy) + " at field \"" + row.szKey + "\", offset " + std::to_string(m_nPos);
+    request.szProblem =
+        std::string(szWhy) + " at field \"" + row.szKey + "\", offset " + std::to_string(m_nPos);
     return false;
   }
 
@@ -461,7 +349,9 @@ std::optional<Bytes> HexToBytes(const std::string& szHex) {
   return bytes;
 }
 
-void AppendText(Bytes& out, const std::string& szText) { out.insert(out.end(), szText.begin(), szText.end()); }
+void AppendText(Bytes& out, const std::string& szText) {
+  out.insert(out.end(), szText.begin(), szText.end());
+}
 
 std::string Placeholder(const std::string& szName, const ComposeContext& context) {
   if (szName == "NOW") return context.szNow;
@@ -469,7 +359,8 @@ std::string Placeholder(const std::string& szName, const ComposeContext& context
   if (szName.rfind("SEQ:", 0) == 0) {
     int iDigits = std::atoi(szName.c_str() + 4);
     std::string szSeq = std::to_string(context.iExchange);
-    if (static_cast<int>(szSeq.size()) < iDigits) szSeq.insert(0, static_cast<std::size_t>(iDigits) - szSeq.size(), '0');
+    if (static_cast<int>(szSeq.size()) < iDigits)
+      szSeq.insert(0, static_cast<std::size_t>(iDigits) - szSeq.size(), '0');
     return szSeq;
   }
   std::size_t nBar = szName.find('|');
@@ -528,7 +419,8 @@ std::optional<std::size_t> ExpectedTextLength(const Bytes& text) {
       auto count = counts.find(row.szValue);
       if (count == counts.end()) return std::nullopt;
       long iCount = NumberOf(count->second) - row.iCountLess;
-      return iCount < 0 ? std::nullopt : std::optional<std::size_t>(nOffset + static_cast<std::size_t>(iCount));
+      return iCount < 0 ? std::nullopt
+                        : std::optional<std::size_t>(nOffset + static_cast<std::size_t>(iCount));
     }
     std::size_t nWidth = FixedWidth(row);
     if (nWidth == 0) return std::nullopt;
@@ -582,8 +474,10 @@ Bytes ComposeResponse(const std::string& szWorkType, const Layout& layout, const
         ExpandTemplate(overridden != context.overrides.end() ? overridden->second : row.szValue, context);
     if (row.kind == Hex) {
       std::optional<Bytes> bytes = HexToBytes(szValue);
-      if (bytes) text.insert(text.end(), bytes->begin(), bytes->end());
-      else szProblems += std::string("\"") + row.szKey + "\" is not hexadecimal text; sent empty. ";
+      if (bytes)
+        text.insert(text.end(), bytes->begin(), bytes->end());
+      else
+        szProblems += std::string("\"") + row.szKey + "\" is not hexadecimal text; sent empty. ";
     } else if (row.kind == Text || row.kind == Digits) {
       AppendText(text, PaddedText(szValue, row));
     } else {

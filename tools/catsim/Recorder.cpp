@@ -12,7 +12,7 @@ void Recorder::Line(std::uint64_t uNowMs, const std::string& szText) {
 }
 
 void Recorder::Traffic(std::uint64_t uNowMs, const char* szDirection, const std::uint8_t* p, std::size_t n,
-                     const std::string& szMeaning) {
+                       const std::string& szMeaning) {
   Line(uNowMs, std::string(szDirection) + " " + HexBytes(p, n) + " | " + szMeaning);
 }
 

@@ -19,7 +19,7 @@ public:
 
   // "[    1.234] RX 05 | ENQ"
   void Traffic(std::uint64_t uNowMs, const char* szDirection, const std::uint8_t* p, std::size_t n,
-             const std::string& szMeaning);
+               const std::string& szMeaning);
   // "[    1.234] -- exchange 1 begins"
   void Event(std::uint64_t uNowMs, const std::string& szText);
   // "[    1.234]    . Business Number = "1234567890""

@@ -8,8 +8,24 @@
 namespace catsim {
 
 enum class Scenario::ActionKind : int {
-  Code, Set, Respond, Ack, Nak, Eot, Dle, DleMessage, Silence, BadLrc, Noise, EtxInside, Trickle,
-  HangUp, NoEot, Delay, EnquiryNak, EnquirySilence,
+  Code,
+  Set,
+  Respond,
+  Ack,
+  Nak,
+  Eot,
+  Dle,
+  DleMessage,
+  Silence,
+  BadLrc,
+  Noise,
+  EtxInside,
+  Trickle,
+  HangUp,
+  NoEot,
+  Delay,
+  EnquiryNak,
+  EnquirySilence,
 };
 
 namespace {
@@ -18,8 +34,31 @@ enum class Argument { None, Number, OptionalNumber, Text, OptionalText, Pairs, H
 
 struct ActionRow {
   const char* szName;
-  Scenario::ActionKind kind; // filled below through the private enum's values
+  Scenario::ActionKind kind;
   Argument argument;
+};
+
+using Kind = Scenario::ActionKind;
+
+const ActionRow kActions[] = {
+    {"code", Kind::Code, Argument::Text},
+    {"set", Kind::Set, Argument::Pairs},
+    {"respond", Kind::Respond, Argument::None},
+    {"ack", Kind::Ack, Argument::None},
+    {"nak", Kind::Nak, Argument::None},
+    {"eot", Kind::Eot, Argument::None},
+    {"dle", Kind::Dle, Argument::None},
+    {"dle-message", Kind::DleMessage, Argument::OptionalText},
+    {"silence", Kind::Silence, Argument::None},
+    {"bad-lrc", Kind::BadLrc, Argument::Number},
+    {"noise", Kind::Noise, Argument::HexBytes},
+    {"etx-inside", Kind::EtxInside, Argument::None},
+    {"trickle", Kind::Trickle, Argument::Number},
+    {"hangup", Kind::HangUp, Argument::OptionalNumber},
+    {"no-eot", Kind::NoEot, Argument::None},
+    {"delay", Kind::Delay, Argument::Number},
+    {"enq-nak", Kind::EnquiryNak, Argument::None},
+    {"enq-silence", Kind::EnquirySilence, Argument::None},
 };
 
 // Request values that always get one answer, so that a POS developer can
@@ -45,8 +84,10 @@ std::vector<std::string> SplitOutsideQuotes(const std::string& szText, char cSep
   bool bQuoted = false;
   for (char c : szText) {
     if (c == '"') bQuoted = !bQuoted;
-    if (c == cSeparator && !bQuoted) parts.emplace_back();
-    else parts.back() += c;
+    if (c == cSeparator && !bQuoted)
+      parts.emplace_back();
+    else
+      parts.back() += c;
   }
   return parts;
 }
@@ -80,8 +121,8 @@ std::optional<Bytes> HexOf(const std::vector<Word>& args) {
   return bytes;
 }
 
-} // namespace
-
+// Splits 'a=b "c d"=e f' into words; quotes group spaces. False on an
+// unclosed quote.
 bool SplitWords(const std::string& szText, std::vector<Word>& words) {
   bool bQuoted = false, bInWord = false;
   for (char c : szText) {
@@ -98,8 +139,10 @@ bool SplitWords(const std::string& szText, std::vector<Word>& words) {
     if (!bInWord) words.emplace_back();
     bInWord = true;
     Word& word = words.back();
-    if (c == '=' && !bQuoted && !word.bPair) word.bPair = true;
-    else (word.bPair ? word.szValue : word.szKey) += c;
+    if (c == '=' && !bQuoted && !word.bPair)
+      word.bPair = true;
+    else
+      (word.bPair ? word.szValue : word.szKey) += c;
   }
   for (Word& word : words) {
     word.szKey = ToLineCharset(word.szKey);
@@ -108,28 +151,10 @@ bool SplitWords(const std::string& szText, std::vector<Word>& words) {
   return !bQuoted;
 }
 
+} // namespace
+
 bool Scenario::ParseAction(const std::string& szName, const std::vector<Word>& args, Action& action,
                            std::string& szError) {
-  static const ActionRow kActions[] = {
-      {"code", ActionKind::Code, Argument::Text},
-      {"set", ActionKind::Set, Argument::Pairs},
-      {"respond", ActionKind::Respond, Argument::None},
-      {"ack", ActionKind::Ack, Argument::None},
-      {"nak", ActionKind::Nak, Argument::None},
-      {"eot", ActionKind::Eot, Argument::None},
-      {"dle", ActionKind::Dle, Argument::None},
-      {"dle-message", ActionKind::DleMessage, Argument::OptionalText},
-      {"silence", ActionKind::Silence, Argument::None},
-      {"bad-lrc", ActionKind::BadLrc, Argument::Number},
-      {"noise", ActionKind::Noise, Argument::HexBytes},
-      {"etx-inside", ActionKind::EtxInside, Argument::None},
-      {"trickle", ActionKind::Trickle, Argument::Number},
-      {"hangup", ActionKind::HangUp, Argument::OptionalNumber},
-      {"no-eot", ActionKind::NoEot, Argument::None},
-      {"delay", ActionKind::Delay, Argument::Number},
-      {"enq-nak", ActionKind::EnquiryNak, Argument::None},
-      {"enq-silence", ActionKind::EnquirySilence, Argument::None},
-  };
   const ActionRow* pRow = nullptr;
   for (const ActionRow& row : kActions)
     if (szName == row.szName) pRow = &row;
@@ -143,7 +168,9 @@ bool Scenario::ParseAction(const std::string& szName, const std::vector<Word>& a
   std::size_t nArgs = args.size();
   bool bOk = false;
   switch (pRow->argument) {
-  case Argument::None: bOk = nArgs == 0; break;
+  case Argument::None:
+    bOk = nArgs == 0;
+    break;
   case Argument::Number:
   case Argument::OptionalNumber:
     if (nArgs == 0) {
@@ -195,7 +222,8 @@ bool Scenario::AddRuleLine(const std::string& szLine, std::string& szError) {
       return false;
     }
     Condition condition{word.szKey == "amount" ? "Transaction Amount" : word.szKey, {}};
-    for (const std::string& szValue : SplitOutsideQuotes(word.szValue, ',')) condition.values.push_back(szValue);
+    for (const std::string& szValue : SplitOutsideQuotes(word.szValue, ','))
+      condition.values.push_back(szValue);
     rule.conditions.push_back(condition);
   }
   if (selector.empty()) {
@@ -252,10 +280,14 @@ void Scenario::AddBuiltInTriggers() {
 
 bool Scenario::Matches(const Condition& condition, int iExchange, const DecodedRequest* pRequest) {
   std::optional<std::string> szActual;
-  if (condition.szKey == "exchange") szActual = std::to_string(iExchange);
-  else if (pRequest == nullptr) return false;
-  else if (condition.szKey == "work") szActual = pRequest->szWorkType;
-  else szActual = pRequest->Value(condition.szKey);
+  if (condition.szKey == "exchange")
+    szActual = std::to_string(iExchange);
+  else if (pRequest == nullptr)
+    return false;
+  else if (condition.szKey == "work")
+    szActual = pRequest->szWorkType;
+  else
+    szActual = pRequest->Value(condition.szKey);
   if (!szActual) return false;
   for (const std::string& szValue : condition.values)
     if (*szActual == szValue) return true;
@@ -268,14 +300,24 @@ bool Scenario::IsEnquiryAction(const Action& action) {
 
 void Scenario::Apply(const Action& action, Plan& plan) {
   switch (action.kind) {
-  case ActionKind::Code: plan.overrides["Response Code"] = *action.szText; break;
+  case ActionKind::Code:
+    plan.overrides["Response Code"] = *action.szText;
+    break;
   case ActionKind::Set:
     for (const Word& pair : action.pairs) plan.overrides[pair.szKey] = pair.szValue;
     break;
-  case ActionKind::Respond: plan.answer = Answer::Response; break;
-  case ActionKind::Ack: plan.answer = Answer::Ack; break;
-  case ActionKind::Nak: plan.answer = Answer::Nak; break;
-  case ActionKind::Eot: plan.answer = Answer::Eot; break;
+  case ActionKind::Respond:
+    plan.answer = Answer::Response;
+    break;
+  case ActionKind::Ack:
+    plan.answer = Answer::Ack;
+    break;
+  case ActionKind::Nak:
+    plan.answer = Answer::Nak;
+    break;
+  case ActionKind::Eot:
+    plan.answer = Answer::Eot;
+    break;
   case ActionKind::Dle:
     plan.answer = Answer::Dle;
     plan.szDleMessage.reset();
@@ -284,16 +326,36 @@ void Scenario::Apply(const Action& action, Plan& plan) {
     plan.answer = Answer::Dle;
     plan.szDleMessage = action.szText.value_or(DleMessageWork().response[1].szValue);
     break;
-  case ActionKind::Silence: plan.answer = Answer::Silence; break;
-  case ActionKind::BadLrc: plan.iBadLrc = action.iNumber; break;
-  case ActionKind::Noise: plan.noise = action.bytes; break;
-  case ActionKind::EtxInside: plan.bEtxInside = true; break;
-  case ActionKind::Trickle: plan.iTrickleMs = action.iNumber; break;
-  case ActionKind::HangUp: plan.iHangUpAfter = action.iNumber; break;
-  case ActionKind::NoEot: plan.bNoEot = true; break;
-  case ActionKind::Delay: plan.iDelayMs = action.iNumber; break;
-  case ActionKind::EnquiryNak: plan.enquiry = EnquiryAnswer::Nak; break;
-  case ActionKind::EnquirySilence: plan.enquiry = EnquiryAnswer::Silence; break;
+  case ActionKind::Silence:
+    plan.answer = Answer::Silence;
+    break;
+  case ActionKind::BadLrc:
+    plan.iBadLrc = action.iNumber;
+    break;
+  case ActionKind::Noise:
+    plan.noise = action.bytes;
+    break;
+  case ActionKind::EtxInside:
+    plan.bEtxInside = true;
+    break;
+  case ActionKind::Trickle:
+    plan.iTrickleMs = action.iNumber;
+    break;
+  case ActionKind::HangUp:
+    plan.iHangUpAfter = action.iNumber;
+    break;
+  case ActionKind::NoEot:
+    plan.bNoEot = true;
+    break;
+  case ActionKind::Delay:
+    plan.iDelayMs = action.iNumber;
+    break;
+  case ActionKind::EnquiryNak:
+    plan.enquiry = EnquiryAnswer::Nak;
+    break;
+  case ActionKind::EnquirySilence:
+    plan.enquiry = EnquiryAnswer::Silence;
+    break;
   }
 }
 

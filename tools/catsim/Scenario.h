@@ -18,15 +18,15 @@ enum class EnquiryAnswer { Ack, Nak, Silence };
 
 struct Plan {
   EnquiryAnswer enquiry = EnquiryAnswer::Ack;
-  Answer answer = Answer::Default; // Default: a response, or EOT for works without one
-  std::optional<std::string> szDleMessage; // with Dle: the reason frame ("EE") follows
-  int iBadLrc = 0;                          // sends of the response with a wrong LRC
-  int iTrickleMs = 0;                       // pause between the bytes of a response
-  int iDelayMs = 0;                         // before the first answer to the request
-  Bytes noise;                              // bytes sent before each response frame
-  bool bEtxInside = false;                  // an ETX in the middle of the response text
-  std::optional<int> iHangUpAfter;          // frame bytes sent before the line drops; -1 half
-  bool bNoEot = false;                      // the module's ACK gets no EOT
+  Answer answer = Answer::Default;              // Default: a response, or EOT for works without one
+  std::optional<std::string> szDleMessage;      // with Dle: the reason frame ("EE") follows
+  int iBadLrc = 0;                              // sends of the response with a wrong LRC
+  int iTrickleMs = 0;                           // pause between the bytes of a response
+  int iDelayMs = 0;                             // before the first answer to the request
+  Bytes noise;                                  // bytes sent before each response frame
+  bool bEtxInside = false;                      // an ETX in the middle of the response text
+  std::optional<int> iHangUpAfter;              // frame bytes sent before the line drops; -1 half
+  bool bNoEot = false;                          // the module's ACK gets no EOT
   std::map<std::string, std::string> overrides; // response field values
 };
 
@@ -76,9 +76,5 @@ private:
 
   std::vector<Rule> m_rules;
 };
-
-// Splits "a=b \"c d\"=e f" into words; quotes group spaces. False on an
-// unclosed quote.
-bool SplitWords(const std::string& szText, std::vector<Word>& words);
 
 } // namespace catsim

@@ -48,7 +48,6 @@ void RemoveLink(const std::string& szLinkPath, const std::string& szTarget);
 
 // SIGTERM, SIGINT and SIGHUP make every Wait return Stopped from then on.
 void InstallStopSignals();
-bool StopRequested();
 
 // Scenario texts are written in UTF-8; the line carries CP949. A text that
 // is not valid UTF-8 is taken to be CP949 already and returned as it is.

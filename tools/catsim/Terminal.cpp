@@ -45,7 +45,8 @@ void Terminal::OnBytes(std::uint64_t uNowMs, const std::uint8_t* p, std::size_t 
     m_iDleRun = 0;
     m_recorder.Traffic(uNowMs, "RX", p, n,
                        "line noise: the POS runs the line at " + std::to_string(iLineSpeed) +
-                           " Bd, the terminal at " + std::to_string(m_settings.iAnswerSpeed) + " Bd; ignored");
+                           " Bd, the terminal at " + std::to_string(m_settings.iAnswerSpeed) +
+                           " Bd; ignored");
     return;
   }
   for (std::size_t i = 0; i < n; ++i) OnByte(uNowMs, p[i]);
@@ -56,7 +57,8 @@ void Terminal::OnByte(std::uint64_t uNowMs, std::uint8_t b) {
   if (m_assembler.Collecting() || b == STX) {
     FlushIgnored(uNowMs);
     FlushDleRun(uNowMs);
-    if (!m_assembler.Collecting()) m_uFrameDeadline = uNowMs + static_cast<std::uint64_t>(m_settings.iFrameTimeoutMs);
+    if (!m_assembler.Collecting())
+      m_uFrameDeadline = uNowMs + static_cast<std::uint64_t>(m_settings.iFrameTimeoutMs);
     if (m_assembler.Feed(b) == FrameAssembler::Step::Complete) OnFrame(uNowMs);
     return;
   }
@@ -66,12 +68,17 @@ void Terminal::OnByte(std::uint64_t uNowMs, std::uint8_t b) {
     return;
   }
   FlushDleRun(uNowMs);
-  switch (b) {
-  case ENQ: FlushIgnored(uNowMs); OnEnquiry(uNowMs); break;
-  case ACK: FlushIgnored(uNowMs); OnAck(uNowMs); break;
-  case NAK: FlushIgnored(uNowMs); OnNak(uNowMs); break;
-  default: m_ignored.push_back(b); break;
+  if (b != ENQ && b != ACK && b != NAK) {
+    m_ignored.push_back(b);
+    return;
   }
+  FlushIgnored(uNowMs);
+  if (b == ENQ)
+    OnEnquiry(uNowMs);
+  else if (b == ACK)
+    OnAck(uNowMs);
+  else
+    OnNak(uNowMs);
 }
 
 void Terminal::FlushIgnored(std::uint64_t uNowMs) {
@@ -186,7 +193,8 @@ void Terminal::SendResponse(std::uint64_t uAtMs) {
                           (m_iSends > 1 ? ", repeat " + std::to_string(m_iSends - 1) : "");
   if (m_plan.iHangUpAfter && m_iSends == 1) {
     int iAfter = *m_plan.iHangUpAfter;
-    std::size_t nSent = iAfter < 0 ? frame.size() / 2 : std::min(frame.size(), static_cast<std::size_t>(iAfter));
+    std::size_t nSent =
+        iAfter < 0 ? frame.size() / 2 : std::min(frame.size(), static_cast<std::size_t>(iAfter));
     frame.resize(nSent);
     szMeaning += ", cut after " + std::to_string(nSent) + " bytes";
   }
@@ -259,8 +267,10 @@ void Terminal::OnNak(std::uint64_t uNowMs) {
   }
   m_recorder.Traffic(uNowMs, "RX", &nak, 1, "NAK: the last frame again");
   Begin(uNowMs, "NAK");
-  if (m_lastFrame.empty()) QueueByte(uNowMs, EOT, "EOT: no frame to repeat");
-  else Queue(uNowMs, m_lastFrame, "the last frame again");
+  if (m_lastFrame.empty())
+    QueueByte(uNowMs, EOT, "EOT: no frame to repeat");
+  else
+    Queue(uNowMs, m_lastFrame, "the last frame again");
   End(uNowMs, "repeated on request");
 }
 

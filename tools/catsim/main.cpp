@@ -73,7 +73,8 @@ struct Options {
   std::string szRecordFile;
   bool bTriggers = true;
   TerminalSettings settings;
-  std::vector<std::vector<std::string>> scenarioSteps; // {"--scenario", FILE}, {"--rule", TEXT}, {action, ARG}
+  std::vector<std::vector<std::string>>
+      scenarioSteps; // {"--scenario", FILE}, {"--rule", TEXT}, {action, ARG}
 };
 
 [[noreturn]] void UsageError(const std::string& szMessage) {
@@ -114,22 +115,37 @@ Options ParseOptions(int argc, char** argv) {
     if (szOption == "--help" || szOption == "-h") {
       std::fputs(kUsage, stdout);
       std::exit(0);
-    } else if (szOption == "--device") options.szDevice = value();
-    else if (szOption == "--baud") options.iBaudrate = NumberArgument(szOption, value());
-    else if (szOption == "--link") options.szLink = value();
-    else if (szOption == "--scenario" || szOption == "--rule") options.scenarioSteps.push_back({szOption, value()});
-    else if (szOption == "--speed") options.settings.iAnswerSpeed = NumberArgument(szOption, value());
-    else if (szOption == "--once") options.settings.iCount = 1;
-    else if (szOption == "--count") options.settings.iCount = NumberArgument(szOption, value());
-    else if (szOption == "-v" || szOption == "--verbose") options.bVerbose = true;
-    else if (szOption == "--record") options.szRecordFile = value();
-    else if (szOption == "--no-triggers") options.bTriggers = false;
-    else if (szOption == "--frame-timeout") options.settings.iFrameTimeoutMs = NumberArgument(szOption, value());
-    else if (szOption == "--reply-wait") options.settings.iReplyWaitMs = NumberArgument(szOption, value());
-    else if (szOption == "--now") options.settings.szFixedNow = value();
-    else if (!ParseActionOption(szOption, argc, argv, i, options)) UsageError("unknown option " + szOption);
+    } else if (szOption == "--device")
+      options.szDevice = value();
+    else if (szOption == "--baud")
+      options.iBaudrate = NumberArgument(szOption, value());
+    else if (szOption == "--link")
+      options.szLink = value();
+    else if (szOption == "--scenario" || szOption == "--rule")
+      options.scenarioSteps.push_back({szOption, value()});
+    else if (szOption == "--speed")
+      options.settings.iAnswerSpeed = NumberArgument(szOption, value());
+    else if (szOption == "--once")
+      options.settings.iCount = 1;
+    else if (szOption == "--count")
+      options.settings.iCount = NumberArgument(szOption, value());
+    else if (szOption == "-v" || szOption == "--verbose")
+      options.bVerbose = true;
+    else if (szOption == "--record")
+      options.szRecordFile = value();
+    else if (szOption == "--no-triggers")
+      options.bTriggers = false;
+    else if (szOption == "--frame-timeout")
+      options.settings.iFrameTimeoutMs = NumberArgument(szOption, value());
+    else if (szOption == "--reply-wait")
+      options.settings.iReplyWaitMs = NumberArgument(szOption, value());
+    else if (szOption == "--now")
+      options.settings.szFixedNow = value();
+    else if (!ParseActionOption(szOption, argc, argv, i, options))
+      UsageError("unknown option " + szOption);
   }
-  if (!options.szDevice.empty() && !options.szLink.empty()) UsageError("--device and --link exclude each other");
+  if (!options.szDevice.empty() && !options.szLink.empty())
+    UsageError("--device and --link exclude each other");
   if (!options.settings.szFixedNow.empty() &&
       (options.settings.szFixedNow.size() != 14 ||
        options.settings.szFixedNow.find_first_not_of("0123456789") != std::string::npos))
@@ -152,8 +168,9 @@ Scenario BuildScenario(const Options& options) {
       if (step.size() > 1) {
         std::string szArg = ToLineCharset(step[1]);
         std::size_t nEquals = step[0] == "set" ? szArg.find('=') : std::string::npos;
-        args.push_back(nEquals == std::string::npos ? Word{szArg, "", false}
-                                                    : Word{szArg.substr(0, nEquals), szArg.substr(nEquals + 1), true});
+        args.push_back(nEquals == std::string::npos
+                           ? Word{szArg, "", false}
+                           : Word{szArg.substr(0, nEquals), szArg.substr(nEquals + 1), true});
       }
       bOk = scenario.AddAction(step[0], args, szError);
     }
@@ -183,7 +200,9 @@ int Run(SerialLine& line, Terminal& terminal, Recorder& recorder, const Options&
     }
     if (terminal.Finished()) return 0;
     switch (line.Wait(terminal.NextDeadline())) {
-    case WaitResult::Stopped: recorder.Event(zeb::platform::MonotonicMs(), "stopped"); return 0;
+    case WaitResult::Stopped:
+      recorder.Event(zeb::platform::MonotonicMs(), "stopped");
+      return 0;
     case WaitResult::LineGone:
       std::fprintf(stderr, "catsim: the line %s is gone\n", line.Name().c_str());
       return 1;
@@ -193,7 +212,8 @@ int Run(SerialLine& line, Terminal& terminal, Recorder& recorder, const Options&
       WipeBytes(buffer, n);
       break;
     }
-    case WaitResult::Deadline: break;
+    case WaitResult::Deadline:
+      break;
     }
     terminal.OnClock(zeb::platform::MonotonicMs());
   }
@@ -207,9 +227,9 @@ int main(int argc, char** argv) {
   InstallStopSignals();
 
   std::string szError;
-  std::unique_ptr<SerialLine> line = options.szDevice.empty()
-                                         ? SerialLine::OpenPseudoTerminal(szError)
-                                         : SerialLine::OpenDevice(options.szDevice, options.iBaudrate, szError);
+  std::unique_ptr<SerialLine> line =
+      options.szDevice.empty() ? SerialLine::OpenPseudoTerminal(szError)
+                               : SerialLine::OpenDevice(options.szDevice, options.iBaudrate, szError);
   if (!line) {
     std::fprintf(stderr, "catsim: %s\n", szError.c_str());
     return 1;

@@ -226,7 +226,7 @@ std::unique_ptr<SerialLine> SerialLine::OpenDevice(const std::string& szPath, in
 }
 
 bool MakeLink(const std::string& szTarget, const std::string& szLinkPath, std::string& szError) {
-  struct stat st{};
+  struct stat st {};
   if (::lstat(szLinkPath.c_str(), &st) == 0) {
     if (!S_ISLNK(st.st_mode)) {
       szError = szLinkPath + " exists and is not a symbolic link";
@@ -254,14 +254,12 @@ void InstallStopSignals() {
     SetFlags(g_stopPipe[0], O_NONBLOCK);
     SetFlags(g_stopPipe[1], O_NONBLOCK);
   }
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_handler = OnStopSignal;
   sigemptyset(&action.sa_mask);
   for (int iSignal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(iSignal, &action, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
 }
-
-bool StopRequested() { return g_bStop != 0; }
 
 std::string ToLineCharset(const std::string& szText) {
   if (IsAscii(szText)) return szText;

@@ -30,6 +30,8 @@ public:
   explicit COutputPrinter(bool bJson) : m_bJson(bJson) {}
   void Add(const std::string& szKey, const std::string& szValue);
   void AddNumber(const std::string& szKey, long lValue);
+  bool Empty() const { return m_lines.empty(); }
+  const CJson& Json() const { return m_json; }
   void Print() const;
 
 private:
@@ -38,5 +40,14 @@ private:
   CJson m_json = CJson::Object();
 };
 
-// One line of text for the terminal: CP949 converted, line breaks flattened.
+void PrintJson(const CJson& value);
+
+// One line of text for the terminal: CP949 converted, line breaks flattened,
+// trailing blanks dropped.
 std::string ForTerminal(const std::string& szCp949);
+// The text's lines (CR LF or LF apart) for the terminal.
+std::vector<std::string> LinesForTerminal(const std::string& szCp949);
+// Terminal text padded with spaces to iColumns screen columns (Korean
+// letters take two); longer text is left as it is.
+std::string PadRight(const std::string& szShown, int iColumns);
+std::string PadLeft(const std::string& szShown, int iColumns);

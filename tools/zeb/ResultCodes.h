@@ -3,5 +3,10 @@
 
 #include <string>
 
+constexpr int kExitUsage = 2;         // the command line is wrong
+constexpr int kExitInterrupted = 130; // a second Ctrl-C, or one outside a running work
+
 std::string ResultMeaning(int iResult);
 int ExitStatusOf(int iResult);
+// Every exit status with its meaning, one line each, for the help.
+std::string ExitStatusHelp();

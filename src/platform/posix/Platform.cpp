@@ -50,6 +50,8 @@ std::optional<std::string> GetEnv(const char* szName) {
   return std::string(szValue);
 }
 
+bool SetEnv(const char* szName, const char* szValue) { return ::setenv(szName, szValue, 1) == 0; }
+
 std::string ModuleFolder() {
   std::string szFolder;
   if (auto home = GetEnv("ZEB_MODULE_HOME"); home && !home->empty()) {
@@ -136,6 +138,14 @@ bool WriteWholeFile(const std::string& szPath, const void* pData, std::size_t nS
 }
 
 bool RemoveFile(const std::string& szPath) { return ::unlink(szPath.c_str()) == 0; }
+
+bool DeleteWritableFile(const std::string& szPath) {
+  struct stat st{};
+  const bool bReadOnly = ::lstat(szPath.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+                         (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+  if (bReadOnly) return false;
+  return ::unlink(szPath.c_str()) == 0;
+}
 
 std::optional<std::vector<std::string>> ListFolder(const std::string& szFolder,
                                                    const std::string& szSuffix) {

@@ -273,7 +273,13 @@ private:
   bool m_bUnloaded = false;
 };
 
+// clang 14 cannot run libstdc++'s string constructor at compile time; it
+// builds only the fuzz targets, where the order of static set-up is moot.
+#if defined(__clang__)
+Store g_store;
+#else
 constinit Store g_store;
+#endif
 
 // Runs fnWork(db, stored path) for a key of the module's part of the hive;
 // lOutside for keys elsewhere.

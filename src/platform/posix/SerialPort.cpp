@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <mutex>
+#include <shared_mutex>
 
 #include "platform/Platform.h"
 
@@ -93,7 +94,9 @@ bool IsSerialAccessDenied(int iError) {
 }
 
 struct SerialDevice::State {
-  std::mutex lock; // the descriptor's life against writes and the close
+  // The descriptor's life: reads and writes share it, the open and the
+  // close hold it alone.
+  std::shared_mutex lock;
   std::atomic<int> fd{-1};
   int releaseRead = -1;
   int releaseWrite = -1;
@@ -141,7 +144,7 @@ int SerialDevice::Open(const std::string& szDevicePath) {
 bool SerialDevice::IsOpen() const { return m_state->fd >= 0; }
 
 int SerialDevice::Purge() {
-  std::lock_guard lock(m_state->lock);
+  std::shared_lock lock(m_state->lock);
   return ::tcflush(m_state->fd, TCIOFLUSH) == 0 ? 0 : errno;
 }
 
@@ -169,7 +172,7 @@ int SerialDevice::WriteLineSettings(std::uint32_t dwBaudRate) {
 void SerialDevice::SetWriteTimeoutPerByte(unsigned iMs) { m_state->iWriteTimeoutPerByte = iMs; }
 
 std::size_t SerialDevice::Write(const void* pData, std::size_t nCount) {
-  std::lock_guard lock(m_state->lock);
+  std::shared_lock lock(m_state->lock);
   const int fd = m_state->fd;
   if (fd < 0) return 0;
   const auto* p = static_cast<const std::uint8_t*>(pData);
@@ -199,7 +202,7 @@ std::size_t SerialDevice::Write(const void* pData, std::size_t nCount) {
 }
 
 int SerialDevice::Pending(std::size_t& nBytes) {
-  std::lock_guard lock(m_state->lock);
+  std::shared_lock lock(m_state->lock);
   int n = 0;
   if (::ioctl(m_state->fd, FIONREAD, &n) != 0) return errno;
   nBytes = n > 0 ? static_cast<std::size_t>(n) : 0;
@@ -207,7 +210,7 @@ int SerialDevice::Pending(std::size_t& nBytes) {
 }
 
 long SerialDevice::Read(void* pBuffer, std::size_t nSize) {
-  std::lock_guard lock(m_state->lock);
+  std::shared_lock lock(m_state->lock);
   for (;;) {
     const ssize_t n = ::read(m_state->fd, pBuffer, nSize);
     if (n >= 0) return static_cast<long>(n);
@@ -251,7 +254,7 @@ void SerialDevice::Release() {
 }
 
 void SerialDevice::LowerDTR() {
-  std::lock_guard lock(m_state->lock);
+  std::shared_lock lock(m_state->lock);
   int iBits = TIOCM_DTR;
   ::ioctl(m_state->fd, TIOCMBIC, &iBits); // not every device has the line
 }

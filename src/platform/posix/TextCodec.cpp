@@ -2,21 +2,44 @@
 
 #include <iconv.h>
 #include <langinfo.h>
+#include <locale.h>
 
 #include <cerrno>
 #include <clocale>
+#include <cstdlib>
 #include <mutex>
 
 namespace zeb::platform {
 
 namespace {
 
+// The character set that the environment's locale names (LC_ALL, LC_CTYPE,
+// LANG). Read through a locale object of its own: the module may run inside
+// a POS program whose global locale is not ours to change.
+// A locale that is not installed still names its character set
+// ("ko_KR.CP949"), which the converter knows without it.
+std::string CharsetNamedByEnvironment() {
+  for (const char* szName : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* szValue = std::getenv(szName);
+    if (szValue == nullptr || *szValue == '\0') continue;
+    const std::string szLocale = szValue;
+    const std::size_t dot = szLocale.find('.');
+    if (dot == std::string::npos) return "";
+    return szLocale.substr(dot + 1, szLocale.find('@', dot) - dot - 1);
+  }
+  return "";
+}
+
 const char* TerminalCharset() {
   static std::once_flag once;
   static std::string szCharset;
   std::call_once(once, [] {
-    std::setlocale(LC_CTYPE, "");
-    szCharset = ::nl_langinfo(CODESET);
+    if (locale_t loc = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0))) {
+      szCharset = ::nl_langinfo_l(CODESET, loc);
+      ::freelocale(loc);
+    } else {
+      szCharset = CharsetNamedByEnvironment();
+    }
     if (szCharset.empty() || szCharset == "ANSI_X3.4-1968") szCharset = "UTF-8";
   });
   return szCharset.c_str();

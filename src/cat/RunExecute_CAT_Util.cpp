@@ -1,0 +1,87 @@
+#include "cat/RunExecute_CAT_Util.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "engine/Run_ProcInfo.h"
+#include "platform/Platform.h"
+
+namespace {
+
+constexpr const char* kUnit = "RunExecute_CAT";
+constexpr const char* kFunc = "CRunExecute_CAT_Util::CAT_BMP2Data";
+
+// File header (14 bytes) and information header (40 bytes).
+constexpr std::size_t kHeadersSize = 54;
+constexpr std::size_t kPixelOffsetAt = 10;
+constexpr std::size_t kWidthAt = 18;
+constexpr std::size_t kHeightAt = 22;
+constexpr std::size_t kBitCountAt = 28;
+
+std::uint32_t LittleEndian(const std::vector<std::uint8_t>& file, std::size_t iAt, int nBytes) {
+  std::uint32_t iValue = 0;
+  for (int i = nBytes - 1; i >= 0; --i) iValue = iValue << 8 | file[iAt + static_cast<std::size_t>(i)];
+  return iValue;
+}
+
+// Ink in the terminal's sense and the leftmost pixel in bit 0.
+std::uint8_t TerminalByte(std::uint8_t cBitmap) {
+  std::uint8_t cOut = 0;
+  const std::uint8_t cInk = static_cast<std::uint8_t>(~cBitmap);
+  for (int i = 0; i < 8; ++i)
+    if (cInk & (0x80 >> i)) cOut |= static_cast<std::uint8_t>(1 << i);
+  return cOut;
+}
+
+int ClampToInt(long long iValue) {
+  return static_cast<int>(std::min<long long>(iValue, std::numeric_limits<int>::max()));
+}
+
+} // namespace
+
+int CRunExecute_CAT_Util::CAT_BMP2Data(CRun_ProcInfo& info, const std::string& szPath, int& iWidth,
+                                       int& iHeight, SecureBytes& imageData) {
+  const auto file = zeb::platform::ReadWholeFile(zeb::platform::ResolveModulePath(szPath));
+  if (!file) {
+    info.ReportError(kUnit, kFunc, __LINE__, "BMP File Open Fail. [%s]", szPath.c_str());
+    return -1;
+  }
+  // A file too short for its headers is no bitmap at all.
+  if (file->size() < kHeadersSize || LittleEndian(*file, kBitCountAt, 2) != 1) {
+    info.ReportError(kUnit, kFunc, __LINE__, "Not a monochrome bitmap file. [%s]", szPath.c_str());
+    return -1;
+  }
+  const auto iFileWidth = static_cast<std::int32_t>(LittleEndian(*file, kWidthAt, 4));
+  const auto iFileHeight = static_cast<std::int32_t>(LittleEndian(*file, kHeightAt, 4));
+  // A negative height marks rows stored top-down.
+  const bool bTopDown = iFileHeight < 0;
+  const long long iRows = bTopDown ? -static_cast<long long>(iFileHeight) : iFileHeight;
+  const long long iRowLength = iFileWidth > 0 ? ((iFileWidth + 7LL) / 8 + 3) / 4 * 4 : 0;
+  const long long iDataSize = iRowLength * iRows;
+  if (iDataSize == 0) {
+    info.ReportError(kUnit, kFunc, __LINE__, "Image Size Zero. [%s]", szPath.c_str());
+    return -1;
+  }
+  const std::size_t iOffset = LittleEndian(*file, kPixelOffsetAt, 4);
+  const long long iAvailable = iOffset < file->size() ? static_cast<long long>(file->size() - iOffset) : 0;
+  if (iAvailable < iDataSize) {
+    info.ReportError(kUnit, kFunc, __LINE__, "Image Read Size Error. [%s][%d][%d]", szPath.c_str(),
+                     ClampToInt(iDataSize), ClampToInt(iAvailable));
+    return -1;
+  }
+
+  SecureBytes out(static_cast<std::size_t>(iDataSize));
+  const std::uint8_t* pPixels = file->data() + iOffset;
+  const auto nRow = static_cast<std::size_t>(iRowLength);
+  const auto nRows = static_cast<std::size_t>(iRows);
+  for (std::size_t iOut = 0; iOut < nRows; ++iOut) {
+    const std::size_t iSource = bTopDown ? iOut : nRows - 1 - iOut;
+    for (std::size_t i = 0; i < nRow; ++i) out[iOut * nRow + i] = TerminalByte(pPixels[iSource * nRow + i]);
+  }
+  imageData.swap(out);
+  iWidth = iFileWidth;
+  iHeight = static_cast<int>(iRows);
+  return 0;
+}

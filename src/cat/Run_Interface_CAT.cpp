@@ -1,0 +1,360 @@
+#include "cat/Run_Interface_CAT.h"
+
+#include <algorithm>
+#include <cstring>
+#include <thread>
+
+#include "cat/RunExecute_CAT.h"
+#include "cat/RunExecute_CAT_Util.h"
+#include "catalogue/RunSpec.h"
+#include "engine/FieldValue.h"
+#include "engine/Run_InputOutput.h"
+#include "engine/Run_MakeSendMsg.h"
+#include "engine/Run_ProcInfo.h"
+#include "sign/Utility_SignToBMP.h"
+#include "support/DB_Parameter.h"
+#include "support/Encoders.h"
+#include "support/Utility.h"
+
+namespace {
+
+constexpr const char* kUnit = "Run_Interface_CAT";
+constexpr const char* kSendNull = "Input Send Data Null";
+constexpr const char* kRequiredInput = "[Required Input] : Name[%s] Data Length[%d]";
+constexpr const char* kOddHex = "[Error Len] : Ascii2Hex() Input Len[%d]";
+constexpr const char* kSignReadWork = "Read/Sign_UE";
+
+constexpr int kMaxText = 10000;        // the module's bounded text length
+constexpr int kMaxRecvDataText = 4096; // "DATA" of a response, in characters
+constexpr int kRequestGroups[] = {GROUP_HEADER, GROUP_BODY, GROUP_TAIL};
+
+// A copy of a value that may be card data; wiped when it goes.
+struct WipedText {
+  std::string szText;
+  ~WipedText() {
+    szText.resize(szText.capacity());
+    WipeString(szText);
+  }
+};
+
+void ClearBytes(SecureBytes& bytes) {
+  WipeBytes(bytes);
+  bytes.clear();
+}
+
+// Content length of a stored value: up to its first zero byte, bounded.
+int ContentLength(const SecureBytes* pValue, int iMax) {
+  if (pValue == nullptr) return 0;
+  const std::size_t nMax = std::min<std::size_t>(pValue->size(), static_cast<std::size_t>(iMax));
+  const void* pZero = std::memchr(pValue->data(), 0, nMax);
+  return static_cast<int>(pZero ? static_cast<const std::uint8_t*>(pZero) - pValue->data() : nMax);
+}
+
+const char* TextData(const SecureBytes& value) { return reinterpret_cast<const char*>(value.data()); }
+
+// Replaces a filed input by the content (a zero byte is added).
+void StoreFiled(CRun_ProcInfo& info, const char* szKey, const SecureBytes& content) {
+  SecureBytes value(content);
+  value.push_back(0);
+  ReplaceBytes(info.inputStorage[szKey], value.data(), value.size());
+}
+
+void AppendField(SecureBytes& recv, const void* pData, std::size_t nSize) {
+  const auto* p = static_cast<const std::uint8_t*>(pData);
+  recv.insert(recv.end(), p, p + nSize);
+  recv.push_back(CAT_FS);
+}
+
+void AppendField(SecureBytes& recv, const std::string& szText) {
+  AppendField(recv, szText.data(), szText.size());
+}
+
+int ParaNumber(CRun_ProcInfo& info, int iParaID) { return ReadDecimal32(info.Para().GetPara(iParaID)); }
+
+// ---- Request ----
+
+// The print works' byte count, derived from the hexadecimal data.
+void SetDataSize(CRun_ProcInfo& info, int iExtra) {
+  const SecureBytes* pData = Run_InputStorageFind(info, "DATA");
+  if (pData == nullptr) return;
+  const int iCount = ContentLength(pData, kMaxText) / 2 + iExtra;
+  const std::string szCount = StringFormat("%d", iCount);
+  StoreFiled(info, "DATA SIZE", SecureBytes(szCount.begin(), szCount.end()));
+}
+
+// Data bytes with control bytes and "#" escaped, again as hexadecimal text.
+int EscapeData(CRun_ProcInfo& info) {
+  const SecureBytes* pData = Run_InputStorageFind(info, "DATA");
+  if (pData == nullptr) return 0;
+  const int iLength = ContentLength(pData, kMaxText);
+  SecureBytes raw;
+  if (Ascii2Hex(TextData(*pData), iLength, raw) < 0) {
+    info.ReportError(kUnit, "CRun_I_CAT::Run_MakeSendMsg", __LINE__, kOddHex, iLength);
+    return -2013;
+  }
+  SecureBytes escaped(2 * raw.size() + 2);
+  escaped.resize(SharpEscape(raw.data(), raw.size(), escaped.data(), escaped.size()));
+  StoreFiled(info, "DATA", HexText(escaped.data(), escaped.size()));
+  return 0;
+}
+
+// The last byte of an STX ... ETX frame is its LRC.
+void SetLRC(SecureBytes& frame) {
+  const std::size_t n = frame.size();
+  if (n > 2 && frame[0] == CAT_STX && frame[n - 2] == CAT_ETX)
+    frame[n - 1] = XorCheck(frame.data() + 1, n - 2);
+}
+
+// ---- Response ----
+
+int RecvFieldIndex(const RunSpec& spec, const char* szKey) {
+  for (const auto& [iGroup, group] : spec.RecvGroups)
+    for (const RunField& field : group.fields)
+      if (iGroup < GROUP_FRAME_LIMIT && field.szKey != nullptr && std::strcmp(field.szKey, szKey) == 0)
+        return field.iIndex;
+  return -1;
+}
+
+int UnescapeData(CRun_ProcInfo& info) {
+  const SecureBytes* pData = Run_OutputFind(info, "DATA");
+  if (pData == nullptr) return 0;
+  const int iLength = ContentLength(pData, kMaxRecvDataText);
+  SecureBytes escaped;
+  if (Ascii2Hex(TextData(*pData), iLength, escaped) < 0) {
+    info.ReportError(kUnit, "CRun_I_CAT::Run_AnalyzeRecvMsg", __LINE__, kOddHex, iLength);
+    return -2013;
+  }
+  SecureBytes raw(escaped.size());
+  raw.resize(SharpUnescape(escaped.data(), escaped.size(), raw.data(), raw.size()));
+  const SecureBytes hex = HexText(raw.data(), raw.size());
+  return Run_OutputSet(info, RecvFieldIndex(*info.pCurrentRunSpec, "DATA"), "DATA", hex.data(),
+                       static_cast<int>(hex.size()));
+}
+
+// The signature fields of a response, by the work that delivered them.
+struct SSignFields {
+  const char* szCompressMethod;
+  const char* szCheckValue;
+  const char* szSignData;
+};
+constexpr SSignFields kTransactionSign = {"Sign Compress Method", "Sign MAC Value", "Sign Data"};
+constexpr SSignFields kSignReadSign = {"Compress Method", "Hash Data", "Sign Data"};
+
+// A signature read's image key: four spaces, the eight characters before
+// the last one of the card data's part before "=", four spaces.
+int SignReadKey(CRun_ProcInfo& info, std::string& szKey) {
+  const SecureBytes* pCard = Run_InputStorageFind(info, "Card Data");
+  WipedText card{pCard ? TextOf(*pCard) : std::string()};
+  const std::size_t nLength = std::min(card.szText.find('='), card.szText.size());
+  if (nLength < 9) {
+    info.ReportError(kUnit, "CRun_I_CAT::PostCleaning", __LINE__,
+                     "[Error : Input Value Length Lack] Key[%s], 9 > DataLen[%d]", "Card Data",
+                     static_cast<int>(nLength));
+    return -1;
+  }
+  szKey = "    " + card.szText.substr(nLength - 9, 8) + "    ";
+  return 0;
+}
+
+// ---- Utilities ----
+
+// Where a search found the terminal: the answer, and the configured port
+// from now on. The failed tries' messages are no errors of the search.
+int SearchFound(CRun_ProcInfo& info, const std::string& szPort, std::uint32_t dwBaudRate) {
+  const std::string szBaudRate = StringFormat("%u", dwBaudRate);
+  ClearBytes(info.recv);
+  AppendField(info.recv, szPort);
+  AppendField(info.recv, szBaudRate);
+  info.Para().SetPara(PARA_CAT_Port, szPort, 0);
+  info.Para().SetPara(PARA_CAT_Baudrate, szBaudRate, 0);
+  info.szError.clear();
+  return 0;
+}
+
+enum class EProbe { Answered, Cancelled, Silent };
+
+// ENQ at one port and speed; a port without an answer is closed again.
+EProbe ProbePort(CRun_ProcInfo& info, CRunExecute_CAT& cat, const std::string& szPort,
+                 std::uint32_t dwBaudRate) {
+  static constexpr std::uint8_t kEnq = CAT_ENQ;
+  SecureBytes answer;
+  const int iResult = cat.CAT_TransactionSingle(
+      szPort, &kEnq, 1, dwBaudRate, CRun_I_CAT_SearchCAT::PROBE_TIMEOUT, answer, info.pCurrentRunSpec->bRecv);
+  if (iResult == CAT_ERR_POS_CANCEL) return EProbe::Cancelled;
+  if (iResult == 0 && answer.size() == 1 && answer[0] == CAT_ACK) return EProbe::Answered;
+  cat.Serial().CommPortClose();
+  return EProbe::Silent;
+}
+
+// Line speeds tried at every port, in this order.
+constexpr std::uint32_t kSearchSpeeds[] = {9600, 19200, 57600, 115200};
+
+int ScanPorts(CRun_ProcInfo& info, CRunExecute_CAT& cat, int iLimit) {
+  for (int n = 1; n <= iLimit && !info.bStop; ++n) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const std::string szPort = StringFormat("\\\\.\\COM%d", n);
+    if (cat.Serial().CommPortOpen(szPort, kSearchSpeeds[0]) != 0) {
+      cat.Serial().CommPortClose();
+      continue;
+    }
+    for (std::uint32_t dwBaudRate : kSearchSpeeds) {
+      const EProbe eProbe = ProbePort(info, cat, szPort, dwBaudRate);
+      if (eProbe == EProbe::Answered) return SearchFound(info, szPort, dwBaudRate);
+      if (eProbe == EProbe::Cancelled) return CAT_ERR_POS_CANCEL;
+    }
+  }
+  return -1;
+}
+
+} // namespace
+
+// ---- CRun_I_CAT ----
+
+int CRun_I_CAT::Run_MakeSendMsg(CRun_ProcInfo& info) {
+  ClearBytes(info.send);
+  const RunSpec& spec = *info.pCurrentRunSpec;
+  for (int iGroup : kRequestGroups)
+    if (!spec.SendGroups.contains(iGroup))
+      PGM_KILL(kUnit, "CRun_I_CAT::Run_MakeSendMsg", __LINE__, "RunSpec[%s] SendGroup[%d] missing",
+               spec.szName, iGroup);
+  switch (spec.iRun_Interface) {
+  case 6:
+    SetDataSize(info, 5);
+    break;
+  case 7:
+    SetDataSize(info, 0);
+    break;
+  case 8:
+    if (int iResult = EscapeData(info); iResult != 0) return iResult;
+    break;
+  default:
+    break;
+  }
+  if (int iResult = Run_MakeSendMsgGroups(info, spec.SendGroups, info.send); iResult != 0) return iResult;
+  SetLRC(info.send);
+  return 0;
+}
+
+int CRun_I_CAT::Run_AnalyzeRecvMsg(CRun_ProcInfo& info) {
+  if (int iResult = CRun_Interface::Run_AnalyzeRecvMsg(info); iResult != 0) return iResult;
+  if (info.pCurrentRunSpec->iRun_Interface == 8) return UnescapeData(info);
+  return PostCleaning(info);
+}
+
+int CRun_I_CAT::PostCleaning(CRun_ProcInfo& info) {
+  const bool bSignRead = std::strcmp(info.pCurrentRunSpec->szName, kSignReadWork) == 0;
+  const SSignFields& names = bSignRead ? kSignReadSign : kTransactionSign;
+  WipedText key;
+  const SecureBytes* pKey = nullptr;
+  if (bSignRead) {
+    if (SignReadKey(info, key.szText) != 0) return -1;
+  } else {
+    pKey = Run_OutputFind(info, "Sign Image Create Key");
+    if (pKey != nullptr) key.szText = TextOf(*pKey);
+  }
+  const SecureBytes* pMethod = Run_OutputFind(info, names.szCompressMethod);
+  const SecureBytes* pCheck = Run_OutputFind(info, names.szCheckValue);
+  const SecureBytes* pSignData = Run_OutputFind(info, names.szSignData);
+  if (pMethod == nullptr || pCheck == nullptr || pSignData == nullptr || (!bSignRead && pKey == nullptr))
+    return 0;
+
+  const int iResult = SignToBMP(key.szText, TextOf(*pSignData), info, bSignRead, TextOf(*pMethod));
+  if (iResult == 0 || !bSignRead) return 0;
+  info.ReportError(kUnit, "CRun_I_CAT::PostCleaning", __LINE__, "%s", "[Error] Sign BMP Save.");
+  return iResult;
+}
+
+int CRun_I_CAT::Run_Exchange(CRun_ProcInfo& info, const char* szFunc, CATTransaction fnTransaction) {
+  // Its destruction closes the port and removes the status window.
+  CRunExecute_CAT cat(info);
+  const std::string szPort = info.Para().GetPara(PARA_CAT_Port);
+  const auto dwBaudRate = static_cast<std::uint32_t>(ParaNumber(info, PARA_CAT_Baudrate));
+  const int iTimeOut = ParaNumber(info, PARA_CAT_TimeOut);
+  ClearBytes(info.recv);
+  if (info.send.empty()) {
+    info.ReportError(kUnit, szFunc, __LINE__, "%s", kSendNull);
+    return -2011;
+  }
+  return (cat.*fnTransaction)(szPort, info.send.data(), static_cast<int>(info.send.size()), dwBaudRate,
+                              iTimeOut, info.recv, info.pCurrentRunSpec->bRecv);
+}
+
+// ---- Exchanges ----
+
+int CRun_I_CATSingle::Run_SendRecv(CRun_ProcInfo& info) {
+  return Run_Exchange(info, "CRun_I_CATSingle::Run_SendRecv", &CRunExecute_CAT::CAT_TransactionSingle);
+}
+
+int CRun_I_CATSet::Run_SendRecv(CRun_ProcInfo& info) {
+  return Run_Exchange(info, "CRun_I_CATSet::Run_SendRecv", &CRunExecute_CAT::CAT_TransactionSet);
+}
+
+// ---- Utilities ----
+
+int CRun_I_CAT_BMP2Data::Run_SendRecv(CRun_ProcInfo& info) {
+  static constexpr const char* kFunc = "CRun_I_CAT_BMP2Data::Run_SendRecv";
+  const SecureBytes* pPath = Run_InputStorageFind(info, "BMP File");
+  const int iPathLength = ContentLength(pPath, kMaxText);
+  if (iPathLength == 0) {
+    info.ReportError(kUnit, kFunc, __LINE__, kRequiredInput, "BMP File", iPathLength);
+    return -1;
+  }
+  ClearBytes(info.recv);
+  if (info.send.empty()) {
+    info.ReportError(kUnit, kFunc, __LINE__, "%s", kSendNull);
+    return -2011;
+  }
+  int iWidth = 0, iHeight = 0;
+  SecureBytes image;
+  if (CRunExecute_CAT_Util::CAT_BMP2Data(info, TextOf(*pPath), iWidth, iHeight, image) != 0) return -1;
+  AppendField(info.recv, StringFormat("%d", static_cast<int>(image.size()) + 4));
+  AppendField(info.recv, StringFormat("%d", iWidth));
+  AppendField(info.recv, StringFormat("%d", iHeight));
+  const SecureBytes hex = HexText(image.data(), image.size());
+  AppendField(info.recv, hex.data(), hex.size());
+  return 0;
+}
+
+int CRun_I_CAT_HexToAscii::Run_SendRecv(CRun_ProcInfo& info) {
+  static constexpr const char* kFunc = "CRun_I_CAT_HexToAscii::Run_SendRecv";
+  const SecureBytes* pHex = Run_InputStorageFind(info, "Hex");
+  const int iHexLength = ContentLength(pHex, kMaxText);
+  if (iHexLength == 0) {
+    info.ReportError(kUnit, kFunc, __LINE__, kRequiredInput, "Hex", iHexLength);
+    return -1;
+  }
+  const SecureBytes* pHexLen = Run_InputStorageFind(info, "HexLen");
+  const int iCount = pHexLen ? ReadDecimal32(TextOf(*pHexLen)) : iHexLength;
+  if (iCount > iHexLength) {
+    info.ReportError(kUnit, kFunc, __LINE__, "[Error Input] : HexArray[%d] < HexLen[%d]", iHexLength, iCount);
+    return -2005;
+  }
+  if (iCount < 0 || iCount > MAX_COUNT) {
+    info.ReportError(kUnit, kFunc, __LINE__, "[Error Input] : HexLen[%d] out of range 0 to %d", iCount,
+                     MAX_COUNT);
+    return -2005;
+  }
+  ClearBytes(info.recv);
+  if (info.send.empty()) {
+    info.ReportError(kUnit, kFunc, __LINE__, "%s", kSendNull);
+    return -2011;
+  }
+  const SecureBytes hex = HexText(pHex->data(), static_cast<std::size_t>(iCount));
+  AppendField(info.recv, hex.data(), hex.size());
+  AppendField(info.recv, StringFormat("%d", 2 * iCount));
+  return 0;
+}
+
+int CRun_I_CAT_SearchCAT::Run_SendRecv(CRun_ProcInfo& info) {
+  // Its destruction closes the port and removes the status window.
+  CRunExecute_CAT cat(info);
+  cat.ShowStateView(true);
+  const int iLimit = ReadDecimal32(TextOf(info.send));
+
+  const std::string szPort = info.Para().GetPara(PARA_CAT_Port);
+  const auto dwBaudRate = static_cast<std::uint32_t>(ParaNumber(info, PARA_CAT_Baudrate));
+  const EProbe eProbe = ProbePort(info, cat, szPort, dwBaudRate);
+  if (eProbe == EProbe::Answered) return SearchFound(info, szPort, dwBaudRate);
+  if (eProbe == EProbe::Cancelled) return CAT_ERR_POS_CANCEL;
+  return ScanPorts(info, cat, iLimit);
+}

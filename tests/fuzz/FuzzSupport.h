@@ -1,0 +1,53 @@
+// What both fuzz targets share: a module folder of their own and one
+// instance record, emptied after every input.
+#pragma once
+
+#include <stdlib.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "engine/Run_ProcInfo.h"
+
+namespace fuzz {
+
+// ZEB_MODULE_HOME as given, else a fresh folder below /tmp: the fuzz run's
+// registry store and its log (every reported error is logged) go there.
+inline void UseModuleFolder() {
+  if (const char* szHome = ::getenv("ZEB_MODULE_HOME"); szHome != nullptr && *szHome != '\0') return;
+  char szFolder[] = "/tmp/zeb-fuzz-XXXXXX";
+  if (::mkdtemp(szFolder) == nullptr || ::setenv("ZEB_MODULE_HOME", szFolder, 1) != 0) {
+    std::perror("module folder");
+    ::abort();
+  }
+  std::fprintf(stderr, "module folder: %s\n", szFolder);
+}
+
+// Leaves nothing of one input for the next; the error text would grow
+// without end otherwise.
+inline void Reset(CRun_ProcInfo& info) {
+  info.szError.clear();
+  info.inputs.clear();
+  info.inputStorage.clear();
+  info.outputs.clear();
+  info.outputIndex.clear();
+  info.send.clear();
+  info.recv.clear();
+  info.pCurrentRunSpec = nullptr;
+  info.bBinaryFrame = false;
+}
+
+// The one instance record of the run, made on first use.
+inline CRun_ProcInfo& Instance() {
+  static CRun_ProcInfo info(1);
+  static const int iInit = info.InitProcInfo();
+  if (iInit != 0) ::abort();
+  return info;
+}
+
+inline std::string Text(const std::uint8_t* pData, std::size_t nSize) {
+  return std::string(reinterpret_cast<const char*>(pData), nSize);
+}
+
+} // namespace fuzz
