@@ -1,0 +1,159 @@
+// The utilities "Util/HexToAscii" and "Util/BMP2Data" through the C entry
+// points, with bitmap files written by the test.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "TestSupport.h"
+#include "ZEB_Module.h"
+
+namespace {
+
+class UtilityApiTest : public zebtest::ModuleFolderTest {
+protected:
+  // One execution on a fresh instance; the inputs in the order given.
+  int Execute(const char* szWork, const std::vector<std::pair<std::string, std::string>>& inputs) {
+    m_iProcID = ZEB_Creat();
+    EXPECT_GT(m_iProcID, 0);
+    for (const auto& [szKey, szValue] : inputs)
+      EXPECT_EQ(ZEB_Input(m_iProcID, szKey.c_str(), szValue.c_str()), 0);
+    return ZEB_Execute(m_iProcID, szWork);
+  }
+
+  std::string Output(const char* szKey) const {
+    const int iSize = ZEB_Output(m_iProcID, szKey, nullptr, 0);
+    if (iSize < 0) return "<" + std::to_string(iSize) + ">";
+    std::vector<char> buffer(static_cast<std::size_t>(iSize));
+    if (ZEB_Output(m_iProcID, szKey, buffer.data(), iSize) != 0) return "<copy failed>";
+    return std::string(buffer.data());
+  }
+
+  int m_iProcID = 0;
+};
+
+// ---- HexToAscii ----
+
+TEST_F(UtilityApiTest, HexToAsciiWritesTheBytesAsHexadecimalText) {
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> inputs;
+    const char* szAscii;
+    const char* szAsciiLen;
+  };
+  const Case cases[] = {
+      {{{"Hex", "AB"}}, "4142", "4"},
+      {{{"Hex", "AB"}, {"HexLen", "1"}}, "41", "2"},
+      {{{"Hex", "AB"}, {"HexLen", "0"}}, "", "0"},
+      {{{"Hex", "\xC7\xD1\xB1\xDB"}}, "C7D1B1DB", "8"}, // CP949 text
+      {{{"Hex", " \x1c"}}, "201C", "4"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.szAscii);
+    EXPECT_EQ(Execute("PaymentTerminal/Util/HexToAscii", c.inputs), 0) << Output("ErrorInfo");
+    EXPECT_EQ(Output("Ascii"), c.szAscii);
+    EXPECT_EQ(Output("AsciiLen"), c.szAsciiLen);
+    EXPECT_EQ(Output("ErrorInfo"), "<-3003>");
+  }
+}
+
+TEST_F(UtilityApiTest, HexToAsciiRefusesCountsItCannotAnswer) {
+  struct Case {
+    std::string szHex, szHexLen;
+    const char* szError;
+  };
+  const Case cases[] = {
+      {"AB", "3", "[Error Input] : HexArray[2] < HexLen[3]\r\n"},
+      {"AB", "-1", "[Error Input] : HexLen[-1] out of range 0 to 4999\r\n"},
+      {std::string(5000, 'x'), "5000", "[Error Input] : HexLen[5000] out of range 0 to 4999\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.szHexLen);
+    EXPECT_EQ(Execute("PaymentTerminal/Util/HexToAscii", {{"Hex", c.szHex}, {"HexLen", c.szHexLen}}), -2005);
+    EXPECT_EQ(Output("ErrorInfo"), c.szError);
+    EXPECT_EQ(Output("Ascii"), "<-3003>");
+  }
+}
+
+// ---- BMP2Data ----
+
+void Put(std::string& file, std::uint32_t iValue, int nBytes) {
+  for (int i = 0; i < nBytes; ++i) file += static_cast<char>(iValue >> (8 * i));
+}
+
+// A bitmap file: headers, a black and white palette for 1 bit per pixel,
+// then the pixel rows as given.
+std::string BitmapFile(std::int32_t iWidth, std::int32_t iHeight, int iBitCount, const std::string& pixels) {
+  const std::uint32_t iOffset = iBitCount == 1 ? 62 : 54;
+  std::string file = "BM";
+  Put(file, iOffset + static_cast<std::uint32_t>(pixels.size()), 4);
+  Put(file, 0, 4);
+  Put(file, iOffset, 4);
+  Put(file, 40, 4);
+  Put(file, static_cast<std::uint32_t>(iWidth), 4);
+  Put(file, static_cast<std::uint32_t>(iHeight), 4);
+  Put(file, 1, 2);
+  Put(file, static_cast<std::uint32_t>(iBitCount), 2);
+  for (int i = 0; i < 6; ++i) Put(file, 0, 4);
+  if (iBitCount == 1) file += std::string("\0\0\0\0\xff\xff\xff\0", 8);
+  return file + pixels;
+}
+
+class BitmapApiTest : public UtilityApiTest {
+protected:
+  std::string Write(const std::string& szName, const std::string& file) {
+    const std::string szPath = m_szFolder + szName;
+    std::ofstream(szPath, std::ios::binary) << file;
+    return szPath;
+  }
+  int Convert(const std::string& szPath) {
+    return Execute("PaymentTerminal/Util/BMP2Data", {{"BMP File", szPath}});
+  }
+};
+
+TEST_F(BitmapApiTest, AllZeroBitmapIsAllInk) {
+  ASSERT_EQ(Convert(Write("zero.bmp", BitmapFile(8, 2, 1, std::string(8, '\0')))), 0) << Output("ErrorInfo");
+  EXPECT_EQ(Output("ImageData"), std::string(16, 'F'));
+  EXPECT_EQ(Output("Size"), "12");
+  EXPECT_EQ(Output("Width"), "8");
+  EXPECT_EQ(Output("Height"), "2");
+}
+
+TEST_F(BitmapApiTest, RowsComeTopFirstWithInvertedReversedBits) {
+  const std::string top("\xff\x00\x00\x00", 4), bottom("\x7f\xff\x00\x00", 4);
+  const std::string szBottomUp = Write("bottomup.bmp", BitmapFile(16, 2, 1, bottom + top));
+  const std::string szTopDown = Write("topdown.bmp", BitmapFile(16, -2, 1, top + bottom));
+  for (const std::string& szPath : {szBottomUp, szTopDown}) {
+    SCOPED_TRACE(szPath);
+    ASSERT_EQ(Convert(szPath), 0) << Output("ErrorInfo");
+    EXPECT_EQ(Output("ImageData"), "00FFFFFF0100FFFF");
+    EXPECT_EQ(Output("Size"), "12");
+    EXPECT_EQ(Output("Width"), "16");
+    EXPECT_EQ(Output("Height"), "2");
+  }
+}
+
+TEST_F(BitmapApiTest, FilesThatAreNoUsableMonochromeBitmap) {
+  const std::string szColour = Write("colour.bmp", BitmapFile(2, 2, 24, std::string(16, '\0')));
+  const std::string szShort = Write("short.bmp", BitmapFile(8, 2, 1, std::string(4, '\0')));
+  const std::string szEmpty = Write("empty.bmp", BitmapFile(0, 2, 1, ""));
+  const std::string szTruncated = Write("truncated.bmp", "BM\x3e");
+  const std::string szMissing = m_szFolder + "missing.bmp";
+  const std::pair<std::string, std::string> cases[] = {
+      {szColour, "Not a monochrome bitmap file. [" + szColour + "]"},
+      {szTruncated, "Not a monochrome bitmap file. [" + szTruncated + "]"},
+      {szShort, "Image Read Size Error. [" + szShort + "][8][4]"},
+      {szEmpty, "Image Size Zero. [" + szEmpty + "]"},
+      {szMissing, "BMP File Open Fail. [" + szMissing + "]"},
+  };
+  for (const auto& [szPath, szError] : cases) {
+    SCOPED_TRACE(szPath);
+    EXPECT_EQ(Convert(szPath), -1);
+    EXPECT_EQ(Output("ErrorInfo"), szError + "\r\n");
+    EXPECT_EQ(Output("ImageData"), "<-3003>");
+  }
+}
+
+} // namespace

@@ -1,0 +1,658 @@
+// zeb as a developer runs it at a terminal: the built binary is started as
+// a child process with a fresh module folder, its exit status, stdout and
+// stderr are checked, JSON output is parsed. The terminal works run against
+// catsim, linked as <module folder>/ports/COM1.
+//
+// This file is UTF-8 and compiled without the module's CP949 execution
+// character set: its Korean literals are what a UTF-8 terminal shows.
+#include <gtest/gtest.h>
+
+#include <iconv.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int kPatienceMs = 30000; // only catches hangs
+
+long long NowMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
+}
+
+std::string ToCp949(const std::string& szUtf8) {
+  iconv_t cd = iconv_open("CP949", "UTF-8");
+  std::string out(szUtf8.size() * 2, '\0');
+  char* in = const_cast<char*>(szUtf8.data());
+  char* to = out.data();
+  size_t nIn = szUtf8.size(), nOut = out.size();
+  const size_t rc = iconv(cd, &in, &nIn, &to, &nOut);
+  iconv_close(cd);
+  if (rc == static_cast<size_t>(-1)) throw std::runtime_error("not convertible: " + szUtf8);
+  out.resize(out.size() - nOut);
+  return out;
+}
+
+// ---- a child process with its stdout and stderr read through pipes --------
+
+class CChild {
+public:
+  CChild(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {}) {
+    int outPipe[2], errPipe[2];
+    if (pipe(outPipe) != 0 || pipe(errPipe) != 0) throw std::runtime_error("pipe failed");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+    for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1]})
+      posix_spawn_file_actions_addclose(&actions, fd);
+    std::vector<std::string> envText = Environment(env);
+    std::vector<char*> argv = Pointers(args), envp = Pointers(envText);
+    const int iSpawn = posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(outPipe[1]);
+    close(errPipe[1]);
+    m_fds[0] = outPipe[0];
+    m_fds[1] = errPipe[0];
+    if (iSpawn != 0) throw std::runtime_error("cannot start " + args[0]);
+  }
+
+  ~CChild() {
+    if (m_pid > 0) {
+      kill(m_pid, SIGKILL);
+      waitpid(m_pid, nullptr, 0);
+    }
+    for (int fd : m_fds)
+      if (fd >= 0) close(fd);
+  }
+
+  CChild(const CChild&) = delete;
+  CChild& operator=(const CChild&) = delete;
+
+  pid_t Pid() const { return m_pid; }
+  const std::string& Out() const { return m_texts[0]; }
+  const std::string& Err() const { return m_texts[1]; }
+
+  // Reads until stdout (0) or stderr (1) holds the text; false when the
+  // stream ended or the patience ran out first.
+  bool WaitFor(int iStream, const std::string& szText) {
+    const long long llDeadline = NowMs() + kPatienceMs;
+    while (m_texts[iStream].find(szText) == std::string::npos)
+      if (!ReadSome(llDeadline)) return false;
+    return true;
+  }
+
+  // Reads both streams to their end and gives the exit status (128 + the
+  // signal when a signal ended it, -1 when it did not end in time).
+  int Finish() {
+    const long long llDeadline = NowMs() + kPatienceMs;
+    while (ReadSome(llDeadline)) {
+    }
+    if (m_fds[0] >= 0 || m_fds[1] >= 0) return -1;
+    int iStatus = 0;
+    waitpid(m_pid, &iStatus, 0);
+    m_pid = -1;
+    return WIFEXITED(iStatus) ? WEXITSTATUS(iStatus) : 128 + WTERMSIG(iStatus);
+  }
+
+private:
+  static std::vector<std::string> Environment(const std::map<std::string, std::string>& overrides) {
+    std::vector<std::string> env;
+    for (char** p = environ; *p != nullptr; ++p) {
+      const std::string szEntry = *p;
+      if (overrides.count(szEntry.substr(0, szEntry.find('='))) == 0) env.push_back(szEntry);
+    }
+    for (const auto& [szName, szValue] : overrides) env.push_back(szName + "=" + szValue);
+    return env;
+  }
+
+  static std::vector<char*> Pointers(std::vector<std::string>& texts) {
+    std::vector<char*> pointers;
+    for (std::string& szText : texts) pointers.push_back(szText.data());
+    pointers.push_back(nullptr);
+    return pointers;
+  }
+  static std::vector<char*> Pointers(const std::vector<std::string>& texts) {
+    return Pointers(const_cast<std::vector<std::string>&>(texts));
+  }
+
+  // One wait for either stream; false once both ended or time ran out.
+  bool ReadSome(long long llDeadline) {
+    pollfd fds[2] = {{m_fds[0], POLLIN, 0}, {m_fds[1], POLLIN, 0}};
+    if (m_fds[0] < 0 && m_fds[1] < 0) return false;
+    const int iWait = static_cast<int>(std::max(0LL, llDeadline - NowMs()));
+    const int r = poll(fds, 2, iWait);
+    if (r < 0 && errno == EINTR) return true;
+    if (r <= 0) return false;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].revents == 0) continue;
+      char buffer[4096];
+      const ssize_t n = read(m_fds[i], buffer, sizeof buffer);
+      if (n > 0) {
+        m_texts[i].append(buffer, static_cast<size_t>(n));
+      } else {
+        close(m_fds[i]);
+        m_fds[i] = -1;
+      }
+    }
+    return true;
+  }
+
+  pid_t m_pid = -1;
+  int m_fds[2] = {-1, -1};
+  std::string m_texts[2];
+};
+
+struct SRun {
+  int iStatus;
+  std::string szOut;
+  std::string szErr;
+};
+
+SRun RunZeb(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {}) {
+  std::vector<std::string> argv = {ZEB_PATH};
+  argv.insert(argv.end(), args.begin(), args.end());
+  CChild child(argv, env);
+  const int iStatus = child.Finish();
+  return {iStatus, child.Out(), child.Err()};
+}
+
+// ---- a small strict JSON reader --------------------------------------------
+
+struct SJson {
+  enum class Kind { Null, Bool, Number, Text, Array, Object } kind = Kind::Null;
+  double dNumber = 0;
+  std::string szText; // UTF-8
+  std::vector<SJson> items;
+  std::vector<std::pair<std::string, SJson>> members;
+
+  const SJson& operator[](const std::string& szKey) const {
+    for (const auto& [szName, value] : members)
+      if (szName == szKey) return value;
+    throw std::runtime_error("no member " + szKey);
+  }
+  const SJson& operator[](size_t i) const { return items.at(i); }
+  bool Has(const std::string& szKey) const {
+    for (const auto& member : members)
+      if (member.first == szKey) return true;
+    return false;
+  }
+};
+
+class CJsonReader {
+public:
+  static SJson Parse(const std::string& szText) {
+    CJsonReader reader(szText);
+    SJson value = reader.Value();
+    reader.Blanks();
+    if (reader.m_pos != szText.size()) reader.Fail("text after the value");
+    return value;
+  }
+
+private:
+  explicit CJsonReader(const std::string& szText) : m_text(szText) {}
+
+  [[noreturn]] void Fail(const std::string& szWhat) const {
+    throw std::runtime_error("JSON: " + szWhat + " at " + std::to_string(m_pos));
+  }
+  void Blanks() {
+    while (m_pos < m_text.size() && std::string(" \t\r\n").find(m_text[m_pos]) != std::string::npos) ++m_pos;
+  }
+  char Peek() {
+    Blanks();
+    if (m_pos >= m_text.size()) Fail("unexpected end");
+    return m_text[m_pos];
+  }
+  void Expect(char c) {
+    if (Peek() != c) Fail(std::string("expected ") + c);
+    ++m_pos;
+  }
+  bool Word(const char* szWord) {
+    if (m_text.compare(m_pos, std::strlen(szWord), szWord) != 0) return false;
+    m_pos += std::strlen(szWord);
+    return true;
+  }
+
+  SJson Value() {
+    SJson value;
+    const char c = Peek();
+    if (c == '{') return Object();
+    if (c == '[') return Array();
+    if (c == '"') {
+      value.kind = SJson::Kind::Text;
+      value.szText = Text();
+    } else if (Word("true") || Word("false")) {
+      value.kind = SJson::Kind::Bool;
+      value.dNumber = m_text[m_pos - 1] == 'e' && m_text[m_pos - 2] == 'u';
+    } else if (Word("null")) {
+      value.kind = SJson::Kind::Null;
+    } else {
+      value.kind = SJson::Kind::Number;
+      value.dNumber = Number();
+    }
+    return value;
+  }
+
+  double Number() {
+    const size_t start = m_pos;
+    if (m_pos < m_text.size() && m_text[m_pos] == '-') ++m_pos;
+    const size_t digits = m_pos;
+    while (m_pos < m_text.size() && std::string("0123456789.eE+-").find(m_text[m_pos]) != std::string::npos)
+      ++m_pos;
+    if (m_pos == digits || !std::isdigit(static_cast<unsigned char>(m_text[digits]))) Fail("bad value");
+    return std::stod(m_text.substr(start, m_pos - start));
+  }
+
+  static void AppendUtf8(std::string& out, unsigned cp) {
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | (cp >> 6));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | (cp >> 12));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+
+  std::string Text() {
+    Expect('"');
+    std::string out;
+    while (true) {
+      if (m_pos >= m_text.size()) Fail("open text");
+      const unsigned char c = static_cast<unsigned char>(m_text[m_pos++]);
+      if (c == '"') return out;
+      if (c < 0x20) Fail("raw control character in text");
+      if (c != '\\') {
+        out += static_cast<char>(c);
+        continue;
+      }
+      if (m_pos >= m_text.size()) Fail("open escape");
+      const char e = m_text[m_pos++];
+      const std::string szSimple = "\"\\/bfnrt", szMeaning = "\"\\/\b\f\n\r\t";
+      if (const size_t k = szSimple.find(e); k != std::string::npos) {
+        out += szMeaning[k];
+      } else if (e == 'u' && m_pos + 4 <= m_text.size()) {
+        AppendUtf8(out, static_cast<unsigned>(std::stoul(m_text.substr(m_pos, 4), nullptr, 16)));
+        m_pos += 4;
+      } else {
+        Fail("bad escape");
+      }
+    }
+  }
+
+  SJson Array() {
+    SJson value;
+    value.kind = SJson::Kind::Array;
+    Expect('[');
+    if (Peek() == ']') return ++m_pos, value;
+    do value.items.push_back(Value());
+    while (Peek() == ',' && ++m_pos);
+    Expect(']');
+    return value;
+  }
+
+  SJson Object() {
+    SJson value;
+    value.kind = SJson::Kind::Object;
+    Expect('{');
+    if (Peek() == '}') return ++m_pos, value;
+    do {
+      Peek();
+      std::string szKey = Text();
+      Expect(':');
+      value.members.emplace_back(std::move(szKey), Value());
+    } while (Peek() == ',' && ++m_pos);
+    Expect('}');
+    return value;
+  }
+
+  const std::string& m_text;
+  size_t m_pos = 0;
+};
+
+// ---- the tests -------------------------------------------------------------
+
+// Each test has a module folder of its own (ZEB_MODULE_HOME, inherited by zeb).
+class ZebTest : public zebtest::ModuleFolderTest {};
+
+TEST_F(ZebTest, RunGivesEveryOutputOfAWorkAndExitsZero) {
+  const SRun run = RunZeb({"run", "PaymentTerminal/Util/HexToAscii", "Hex=AB"});
+  ASSERT_EQ(run.iStatus, 0) << run.szErr;
+  EXPECT_NE(run.szOut.find("Result                             0\n"), std::string::npos) << run.szOut;
+  EXPECT_NE(run.szOut.find("Ascii                              4142\n"), std::string::npos) << run.szOut;
+  EXPECT_NE(run.szOut.find("AsciiLen                           4\n"), std::string::npos) << run.szOut;
+  // The work ran on the one instance zeb made: it took serial number 1.
+  EXPECT_NE(run.szOut.find("Transaction Serial Number          1\n"), std::string::npos) << run.szOut;
+  // Framing bytes are for --json only.
+  EXPECT_EQ(run.szOut.find("FS1"), std::string::npos) << run.szOut;
+
+  const SRun json = RunZeb({"run", "--json", "PaymentTerminal/Util/HexToAscii", "Hex=AB"});
+  ASSERT_EQ(json.iStatus, 0) << json.szErr;
+  const SJson answer = CJsonReader::Parse(json.szOut);
+  EXPECT_EQ(answer["result"].dNumber, 0);
+  EXPECT_EQ(answer["outputs"]["Ascii"].szText, "4142");
+  EXPECT_EQ(answer["outputs"]["AsciiLen"].szText, "4");
+  EXPECT_EQ(answer["outputs"]["FS1"].szText, "1C");
+  EXPECT_EQ(answer["outputs"]["Transaction Serial Number"].szText, "2");
+  EXPECT_FALSE(answer["outputs"].Has("ErrorInfo"));
+}
+
+TEST_F(ZebTest, InputValuesGoToTheModuleAsCp949) {
+  // "가" is B0 A1 in CP949: the bytes the module turns into hexadecimal text.
+  const SRun run =
+      RunZeb({"run", "--json", "PaymentTerminal/Util/HexToAscii", "Hex=가"}, {{"LC_ALL", "C.UTF-8"}});
+  ASSERT_EQ(run.iStatus, 0) << run.szErr;
+  const SJson answer = CJsonReader::Parse(run.szOut);
+  EXPECT_EQ(answer["outputs"]["Ascii"].szText, "B0A1");
+  EXPECT_EQ(answer["outputs"]["AsciiLen"].szText, "4");
+}
+
+TEST_F(ZebTest, GuideShowsTheFieldTableOfAWork) {
+  const SRun run = RunZeb({"guide", "PaymentTerminal", "Util/CashBoxOpen"}, {{"LC_ALL", "C.UTF-8"}});
+  ASSERT_EQ(run.iStatus, 0) << run.szErr;
+  EXPECT_EQ(run.szOut.rfind("Util/CashBoxOpen  금전함 열기\n", 0), 0u) << run.szOut;
+  // index, key, length, running total, type, default
+  for (const char* szRow : {"20001  STX                                     1      1  HEX 고정",
+                            "20002  Work Type                               2      3  Char 좌정렬 채움 Space",
+                            "40001  ETX                                     1      4  HEX 고정",
+                            "40002  LRC                                     1      5  HEX 길이 고정"})
+    EXPECT_NE(run.szOut.find(szRow), std::string::npos) << szRow << "\n" << run.szOut;
+  EXPECT_NE(run.szOut.find("'MO' 고정"), std::string::npos);
+  EXPECT_NE(run.szOut.find("       [업무구분]\n"), std::string::npos);
+  EXPECT_NE(run.szOut.find("request: 4 fields\n"), std::string::npos);
+  EXPECT_NE(run.szOut.find("response: 0 fields\n"), std::string::npos);
+
+  const SRun json = RunZeb({"guide", "--json", "PaymentTerminal", "Util/CashBoxOpen"});
+  ASSERT_EQ(json.iStatus, 0) << json.szErr;
+  const SJson layout = CJsonReader::Parse(json.szOut);
+  EXPECT_EQ(layout["name"].szText, "Util/CashBoxOpen");
+  EXPECT_EQ(layout["title"].szText, "금전함 열기");
+  const SJson& request = layout["request"];
+  ASSERT_EQ(request.items.size(), 4u);
+  const struct {
+    const char* szName;
+    int iIndex;
+    int iTotal;
+  } kExpected[] = {{"STX", 20001, 1}, {"Work Type", 20002, 3}, {"ETX", 40001, 4}, {"LRC", 40002, 5}};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(request[i]["Name"].szText, kExpected[i].szName);
+    EXPECT_EQ(request[i]["Index"].dNumber, kExpected[i].iIndex);
+    EXPECT_EQ(request[i]["TotalLength"].dNumber, kExpected[i].iTotal);
+  }
+  EXPECT_EQ(request[1]["Default"].szText, "'MO' 고정");
+  EXPECT_EQ(request[1]["Description"].szText, "[업무구분]\r\n\r\n");
+  EXPECT_TRUE(layout["response"].items.empty());
+}
+
+TEST_F(ZebTest, GuideListsProcessesAndWorks) {
+  const SJson processes = CJsonReader::Parse(RunZeb({"guide", "--json"}).szOut);
+  ASSERT_EQ(processes["processes"].items.size(), 4u);
+  EXPECT_EQ(processes["processes"][2].szText, "PaymentTerminal");
+
+  const SRun works = RunZeb({"guide", "PaymentTerminal"}, {{"LC_ALL", "C.UTF-8"}});
+  ASSERT_EQ(works.iStatus, 0) << works.szErr;
+  EXPECT_NE(works.szOut.find("Util/CashBoxOpen                         금전함 열기\n"), std::string::npos)
+      << works.szOut;
+  const SJson list = CJsonReader::Parse(RunZeb({"guide", "--json", "PaymentTerminal"}).szOut);
+  ASSERT_EQ(list["works"].items.size(), 35u);
+  EXPECT_EQ(list["works"][34]["name"].szText, "RurezaruRizi_Tell/CATDataDownload_DL");
+}
+
+TEST_F(ZebTest, KoreanFollowsTheTerminalsCharacterSet) {
+  // A locale that is not installed still names its character set.
+  const SRun cp949 = RunZeb({"guide", "PaymentTerminal", "Util/CashBoxOpen"}, {{"LC_ALL", "ko_KR.CP949"}});
+  ASSERT_EQ(cp949.iStatus, 0) << cp949.szErr;
+  EXPECT_NE(cp949.szOut.find(ToCp949("금전함 열기")), std::string::npos);
+  EXPECT_EQ(cp949.szOut.find("금전함 열기"), std::string::npos);
+  // JSON is UTF-8 whatever the terminal.
+  const SRun json =
+      RunZeb({"guide", "--json", "PaymentTerminal", "Util/CashBoxOpen"}, {{"LC_ALL", "ko_KR.CP949"}});
+  EXPECT_EQ(CJsonReader::Parse(json.szOut)["title"].szText, "금전함 열기");
+}
+
+TEST_F(ZebTest, AnalyzeDecodesAFrameAndFindsItsWork) {
+  const SRun named =
+      RunZeb({"analyze", "--json", "PaymentTerminal", "024D4F0321", "Util/CashBoxOpen", "Send"});
+  ASSERT_EQ(named.iStatus, 0) << named.szErr;
+  const SJson fields = CJsonReader::Parse(named.szOut)["fields"];
+  EXPECT_EQ(fields["Work Type"].szText, "MO");
+  EXPECT_EQ(fields["LRC"].szText, "21");
+
+  const SRun guessed = RunZeb({"analyze", "--json", "PaymentTerminal", "0244361C"});
+  ASSERT_EQ(guessed.iStatus, 0) << guessed.szErr;
+  const SJson candidates = CJsonReader::Parse(guessed.szOut)["candidates"];
+  ASSERT_EQ(candidates.items.size(), 2u);
+  EXPECT_EQ(candidates[0]["Name"].szText, "RurezaruRizi_Tell/CreditAuth_D6");
+  EXPECT_EQ(candidates[0]["Mode"].szText, "Send");
+  EXPECT_EQ(candidates[1]["Mode"].szText, "Recv");
+  EXPECT_EQ(candidates[0]["MatchLevel"].szText, "1100000000");
+}
+
+TEST_F(ZebTest, ParameterSetIsReadBackByTheNextProcess) {
+  const SRun set = RunZeb({"param", "set", "/Common/LogPeriod", "7"});
+  ASSERT_EQ(set.iStatus, 0) << set.szErr;
+  const SRun get = RunZeb({"param", "get", "/Common/LogPeriod"}, {{"LC_ALL", "C.UTF-8"}});
+  ASSERT_EQ(get.iStatus, 0) << get.szErr;
+  EXPECT_EQ(get.szOut.rfind("/Common/LogPeriod                  7\n", 0), 0u) << get.szOut;
+  EXPECT_NE(get.szOut.find("LOG 보관 날짜"), std::string::npos) << get.szOut;
+  const SJson json = CJsonReader::Parse(RunZeb({"param", "--json", "get", "/Common/LogPeriod"}).szOut);
+  EXPECT_EQ(json["/Common/LogPeriod"].szText, "7");
+  const SJson list = CJsonReader::Parse(RunZeb({"param", "--json", "list"}).szOut);
+  EXPECT_EQ(list["/Common/LogPeriod"].szText, "7");
+  EXPECT_EQ(list["/PaymentTerminal/Baudrate"].szText, "9600");
+}
+
+TEST_F(ZebTest, ParameterPathNamesExactlyOneKey) {
+  // The store sends the production host's settings to their test twins
+  // unless it is in real mode; an option path must not.
+  ASSERT_EQ(RunZeb({"param", "set", "/ZEB_Server/Common/Server/Domain", "pos.example"}).iStatus, 0);
+  const SJson list = CJsonReader::Parse(RunZeb({"param", "--json", "list"}).szOut);
+  EXPECT_EQ(list["/ZEB_Server/Common/Server/Domain"].szText, "pos.example");
+  EXPECT_NE(list["/ZEB_Server/Common/Test_Server/Test_Domain"].szText, "pos.example");
+}
+
+TEST_F(ZebTest, KeyMaterialIsNeverShown) {
+  ASSERT_EQ(RunZeb({"param", "set", "/Common/SignKeyA", "00112233445566778899AABBCCDDEEFF"}).iStatus, 0);
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"param", "get", "/Common/SignKeyA"},
+                                               std::vector<std::string>{"param", "list"}}) {
+    const SRun run = RunZeb(args);
+    EXPECT_EQ(run.szOut.find("00112233"), std::string::npos) << run.szOut;
+    EXPECT_NE(run.szOut.find("/Common/SignKeyA                   ********"), std::string::npos) << run.szOut;
+  }
+}
+
+struct SUsageCase {
+  std::vector<std::string> args;
+  const char* szMessage;
+};
+
+TEST_F(ZebTest, UsageErrorsExitWithTwoAndSayWhy) {
+  const SUsageCase kCases[] = {
+      {{"frobnicate"}, "zeb: unknown command frobnicate (see zeb --help)"},
+      {{}, "usage"},
+      {{"run"}, "run needs a work key"},
+      {{"run", "--jsn", "PaymentTerminal/Util/HexToAscii"}, "unknown option --jsn (see zeb run --help)"},
+      {{"run", "PaymentTerminal/Util/HexToAscii", "Hex"}, "inputs are KEY=VALUE"},
+      {{"run", "Guide"}, "use zeb guide or zeb analyze"},
+      {{"guide", "PaymentTerminal", "Util/CashBoxOpen", "extra"}, "guide takes a process and a work at most"},
+      {{"analyze", "PaymentTerminal"}, "analyze needs PROCESS FRAME"},
+      {{"param", "get"}, "param needs list, get PATH or set PATH VALUE"},
+      {{"param", "get", "/No/Such"}, "zeb: no setting /No/Such"},
+      {{"ports", "extra"}, "ports takes no arguments"},
+  };
+  for (const SUsageCase& c : kCases) {
+    const SRun run = RunZeb(c.args);
+    EXPECT_EQ(run.iStatus, 2) << c.szMessage;
+    EXPECT_NE((run.szErr + run.szOut).find(c.szMessage), std::string::npos) << run.szErr;
+  }
+}
+
+TEST_F(ZebTest, EveryCommandHasHelp) {
+  for (const char* szCommand : {"run", "guide", "analyze", "param", "ports"}) {
+    const SRun run = RunZeb({szCommand, "--help"});
+    EXPECT_EQ(run.iStatus, 0) << szCommand;
+    EXPECT_EQ(run.szOut.rfind(std::string("usage: zeb ") + szCommand, 0), 0u) << run.szOut;
+    EXPECT_NE(run.szOut.find("Exit status:"), std::string::npos);
+  }
+  const SRun help = RunZeb({"--help"});
+  EXPECT_EQ(help.iStatus, 0);
+  EXPECT_NE(help.szOut.find("ZEB_STATEVIEW"), std::string::npos);
+}
+
+struct SFailureCase {
+  std::vector<std::string> args;
+  int iStatus;
+  const char* szResult;    // "what: result N (meaning)"
+  const char* szErrorInfo; // from the instance's error text
+};
+
+TEST_F(ZebTest, FailuresExitWithTheKindOfTheResultAndShowErrorInfo) {
+  const SFailureCase kCases[] = {
+      {{"run", "PaymentTerminal/NoSuchWork"},
+       4,
+       "PaymentTerminal/NoSuchWork: result -2001 (unknown work key)",
+       "  [Miss WorkKey] : Key[PaymentTerminal/NoSuchWork]\n"},
+      {{"run", "PaymentTerminal/Util/HexToAscii", "Hex=AB", "HexLen=3"},
+       4,
+       "result -2005",
+       "  [Error Input] : HexArray[2] < HexLen[3]\n"},
+      {{"run", "PaymentTerminal/Util/HexToAscii", "Hex=AB", "Colour=blue"},
+       4,
+       "result -2003",
+       "  [Error : Input Key Miss.] CurrentKey[Colour]\n"},
+      {{"run", "PaymentTerminal/Util/HexToAscii", "Hex=AB", "@/No/Such=1"}, 4, "result -2010", ""},
+      {{"guide", "Nope"}, 4, "Guide: result -2003", "  [Error Not Exist] : ProcessName = Nope\n"},
+      {{"analyze", "PaymentTerminal", "024", "Util/CashBoxOpen", "Send"},
+       4,
+       "Manual_Analyze: result -2013",
+       "  [Error Len] : Ascii2Hex() Input Len[3]\n"},
+  };
+  for (const SFailureCase& c : kCases) {
+    const SRun run = RunZeb(c.args);
+    EXPECT_EQ(run.iStatus, c.iStatus) << c.szResult << "\n" << run.szErr;
+    EXPECT_NE(run.szErr.find(c.szResult), std::string::npos) << run.szErr;
+    EXPECT_NE(run.szErr.find(c.szErrorInfo), std::string::npos) << run.szErr;
+  }
+}
+
+TEST_F(ZebTest, FailureInJsonIsOneObjectOnStdout) {
+  const SRun run = RunZeb({"run", "--json", "PaymentTerminal/NoSuchWork"});
+  EXPECT_EQ(run.iStatus, 4);
+  const SJson answer = CJsonReader::Parse(run.szOut);
+  EXPECT_EQ(answer["result"].dNumber, -2001);
+  EXPECT_EQ(answer["meaning"].szText, "unknown work key");
+  EXPECT_EQ(
+      answer["outputs"]["ErrorInfo"].szText.rfind("[Miss WorkKey] : Key[PaymentTerminal/NoSuchWork]\r\n", 0),
+      0u);
+
+  const SRun guide = RunZeb({"guide", "--json", "Nope"});
+  EXPECT_EQ(guide.iStatus, 4);
+  EXPECT_EQ(CJsonReader::Parse(guide.szOut)["ErrorInfo"].szText,
+            "[Error Not Exist] : ProcessName = Nope\r\n");
+}
+
+// ---- terminal works against the simulator ----------------------------------
+
+// catsim plays the terminal on a pseudo-terminal that <module folder>/ports/COM1
+// links to, the port the default settings name.
+class ZebTerminalTest : public ZebTest {
+protected:
+  void SetUp() override {
+    ZebTest::SetUp();
+    ASSERT_EQ(mkdir((m_szFolder + "ports").c_str(), 0700), 0);
+    m_catsim = std::make_unique<CChild>(std::vector<std::string>{
+        CATSIM_PATH, "--link", m_szFolder + "ports/COM1", "-v", "--reply-wait", "5000"});
+    ASSERT_TRUE(m_catsim->WaitFor(0, "\n")) << m_catsim->Err(); // the device line: ready
+  }
+  void TearDown() override {
+    kill(m_catsim->Pid(), SIGTERM);
+    EXPECT_EQ(m_catsim->Finish(), 0) << m_catsim->Err();
+    m_catsim.reset();
+    ZebTest::TearDown();
+  }
+  std::vector<std::string> CreditAuth(const std::string& szAmount) const {
+    return {ZEB_PATH, "run", "PaymentTerminal/RurezaruRizi_Tell/CreditAuth_D6", "Business Number=1234567890",
+            "Transaction Amount=" + szAmount};
+  }
+  std::unique_ptr<CChild> m_catsim;
+};
+
+TEST_F(ZebTerminalTest, ApprovalShowsTheResponseAndWhatTheModuleWaitedFor) {
+  CChild zeb(CreditAuth("12000"), {{"LC_ALL", "C.UTF-8"}});
+  ASSERT_EQ(zeb.Finish(), 0) << zeb.Err();
+  EXPECT_NE(zeb.Out().find("Response Code                      0000\n"), std::string::npos) << zeb.Out();
+  EXPECT_NE(zeb.Out().find("Display                            정상 승인되었습니다\n"), std::string::npos);
+  EXPECT_NE(zeb.Out().find("Transaction Amount                 12000\n"), std::string::npos);
+  EXPECT_NE(zeb.Err().find("zeb: running PaymentTerminal/RurezaruRizi_Tell/CreditAuth_D6 (Ctrl-C cancels)\n"),
+            std::string::npos)
+      << zeb.Err();
+  EXPECT_NE(zeb.Err().find(
+                "[status] RurezaruRizi_Tell/CreditAuth_D6: 단말기 네트워크를 이용하는, 신용 승인 거래\n"),
+            std::string::npos)
+      << zeb.Err();
+  EXPECT_TRUE(m_catsim->WaitFor(0, "Transaction Amount = \"12000\"")) << m_catsim->Out();
+}
+
+TEST_F(ZebTerminalTest, QuietRunShowsNoStatus) {
+  CChild zeb({ZEB_PATH, "run", "--quiet", "PaymentTerminal/Util/CashBoxOpen"});
+  ASSERT_EQ(zeb.Finish(), 0) << zeb.Err();
+  EXPECT_EQ(zeb.Err(), "");
+  EXPECT_NE(zeb.Out().find("_Recv                              04\n"), std::string::npos) << zeb.Out();
+}
+
+TEST_F(ZebTerminalTest, DeclineFailsTheResultRule) {
+  CChild zeb(CreditAuth("1004"), {{"LC_ALL", "C.UTF-8"}});
+  EXPECT_EQ(zeb.Finish(), 3) << zeb.Err();
+  EXPECT_NE(zeb.Out().find("Response Code                      8035\n"), std::string::npos) << zeb.Out();
+  EXPECT_NE(zeb.Out().find("Display                            한도초과 - 카드사에 문의하세요\n"),
+            std::string::npos);
+  EXPECT_NE(zeb.Err().find("result -1000 (the response does not meet the work's result rule)"),
+            std::string::npos);
+  EXPECT_NE(zeb.Err().find("  [Error] Compare Key[Response Code] Value[0000].\n"), std::string::npos)
+      << zeb.Err();
+}
+
+TEST_F(ZebTerminalTest, CtrlCCancelsTheExchange) {
+  CChild zeb(CreditAuth("1007")); // the terminal stays silent
+  ASSERT_TRUE(m_catsim->WaitFor(0, "no answer (silence)")) << m_catsim->Out();
+  ASSERT_TRUE(zeb.WaitFor(1, "[status] ")) << zeb.Err();
+  kill(zeb.Pid(), SIGINT);
+  EXPECT_EQ(zeb.Finish(), 7) << zeb.Err();
+  EXPECT_NE(zeb.Out().find("Result                             -7004\n"), std::string::npos) << zeb.Out();
+  EXPECT_NE(zeb.Err().find("  Serial POS Cancel\n"), std::string::npos) << zeb.Err();
+  EXPECT_TRUE(m_catsim->WaitFor(0, "DLE DLE DLE: the POS cancels")) << m_catsim->Out();
+}
+
+TEST_F(ZebTerminalTest, PortsListsTheLinkedPort) {
+  const SRun run = RunZeb({"ports", "--json"});
+  ASSERT_EQ(run.iStatus, 0) << run.szErr;
+  const SJson ports = CJsonReader::Parse(run.szOut)["ports"];
+  ASSERT_FALSE(ports.items.empty()) << run.szOut;
+  EXPECT_EQ(ports[0]["name"].szText, "\\\\.\\COM1");
+  EXPECT_EQ(ports[0]["device"].szText, m_szFolder + "ports/COM1");
+  EXPECT_EQ(ports[0]["state"].szText, "free");
+}
+
+} // namespace
