@@ -66,8 +66,7 @@ TEST_F(UtilityApiTest, HexToAsciiRefusesCountsItCannotAnswer) {
   };
   const Case cases[] = {
       {"AB", "3", "[Error Input] : HexArray[2] < HexLen[3]\r\n"},
-      {"AB", "-1", "[Error Input] : HexLen[-1] out of range 0 to 4999\r\n"},
-      {std::string(5000, 'x'), "5000", "[Error Input] : HexLen[5000] out of range 0 to 4999\r\n"},
+      {"AB", "-1", "[Error Input] : HexLen[-1] < 0\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.szHexLen);

@@ -26,6 +26,7 @@ constexpr const char* kSignReadWork = "Read/Sign_UE";
 
 constexpr int kMaxText = 10000;        // the module's bounded text length
 constexpr int kMaxRecvDataText = 4096; // "DATA" of a response, in characters
+constexpr int kMaxAsciiLen = 9999;     // largest count "AsciiLen" can hold
 constexpr int kRequestGroups[] = {GROUP_HEADER, GROUP_BODY, GROUP_TAIL};
 
 // A copy of a value that may be card data; wiped when it goes.
@@ -152,7 +153,11 @@ int SignReadKey(CRun_ProcInfo& info, std::string& szKey) {
                      static_cast<int>(nLength));
     return -1;
   }
-  szKey = "    " + card.szText.substr(nLength - 9, 8) + "    ";
+  // Built in place: no temporary copy of card digits is left behind.
+  szKey.reserve(16);
+  szKey.assign(4, ' ');
+  szKey.append(card.szText, nLength - 9, 8);
+  szKey.append(4, ' ');
   return 0;
 }
 
@@ -329,9 +334,13 @@ int CRun_I_CAT_HexToAscii::Run_SendRecv(CRun_ProcInfo& info) {
     info.ReportError(kUnit, kFunc, __LINE__, "[Error Input] : HexArray[%d] < HexLen[%d]", iHexLength, iCount);
     return -2005;
   }
-  if (iCount < 0 || iCount > MAX_COUNT) {
-    info.ReportError(kUnit, kFunc, __LINE__, "[Error Input] : HexLen[%d] out of range 0 to %d", iCount,
-                     MAX_COUNT);
+  if (iCount < 0) {
+    info.ReportError(kUnit, kFunc, __LINE__, "[Error Input] : HexLen[%d] < 0", iCount);
+    return -2005;
+  }
+  // "AsciiLen" holds four digits: a longer answer would come back cut.
+  if (2 * iCount > kMaxAsciiLen) {
+    info.ReportError(kUnit, kFunc, __LINE__, "[Error Input] : HexLen[%d] > %d", iCount, kMaxAsciiLen / 2);
     return -2005;
   }
   ClearBytes(info.recv);

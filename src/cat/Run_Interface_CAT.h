@@ -52,10 +52,6 @@ protected:
 
 // "Util/HexToAscii": bytes as hexadecimal text.
 class CRun_I_CAT_HexToAscii : public CRun_I_CAT {
-public:
-  // "AsciiLen" has room for four digits.
-  static constexpr int MAX_COUNT = 4999;
-
 protected:
   int Run_SendRecv(CRun_ProcInfo& info) override;
 };

@@ -20,9 +20,11 @@ constexpr const char* kConsole = "console";
 std::string OneLine(const std::string& szText) {
   std::string out;
   for (char c : szText) {
-    if (c == '\n' && !out.empty() && out.back() == ' ') continue;
-    out += (c == '\r' || c == '\n') ? ' ' : c;
+    const bool bBreak = c == '\r' || c == '\n';
+    if (bBreak && (out.empty() || out.back() == ' ')) continue;
+    out += bBreak ? ' ' : c;
   }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
   return out;
 }
 
@@ -52,9 +54,10 @@ public:
 
 private:
   std::string Line() const {
-    const std::string& szHeading = m_dlg.Heading();
+    const std::string szHeading = OneLine(m_dlg.Heading());
     const std::string szMain = OneLine(m_dlg.MainText());
-    return "[status] " + (szHeading.empty() ? szMain : szHeading + ": " + szMain);
+    const char* szBetween = szHeading.empty() || szMain.empty() ? "" : ": ";
+    return "[status] " + szHeading + szBetween + szMain;
   }
 
   // The same texts shown again (every step of one exchange repaints) are

@@ -57,16 +57,30 @@ public class JavaShellTest {
     String withError = s(ZEB_Module_RurezaruRiziMode.ZEB_Output(id, b("No Such Key")));
     check(withError.startsWith("ErrorInfo: [Error : Input NULL Point]"), "error text returned: " + withError);
 
-    // "_Send" of a 6000-byte request is 12000 hex characters; Java gets 10000.
+    // The longest HexToAscii answer: a 4999-byte "Hex" makes a 5000-byte
+    // request ("_Send" of 10000 hex characters, whole) and "_Recv" of about
+    // 20000 characters, of which Java gets the first 10000.
     int id2 = zeb.ZEB_Module.ZEB_Creat();
-    byte[] hex = new byte[6000];
+    byte[] hex = new byte[4999];
     Arrays.fill(hex, (byte) 'A');
-    checkEquals(0, zeb.ZEB_Module.ZEB_Input(id2, b("Hex"), hex), "6000-byte input");
+    checkEquals(0, zeb.ZEB_Module.ZEB_Input(id2, b("Hex"), hex), "4999-byte input");
     checkEquals(0, ZEB_Module_RurezaruRiziMode.ZEB_Execute(id2, b("PaymentTerminal/Util/HexToAscii")),
         "HexToAscii runs");
     byte[] send = ZEB_Module_RurezaruRiziMode.ZEB_Output(id2, b("_Send"));
-    checkEquals(10000, send.length, "_Send cut at 10000 bytes");
-    check(s(send).matches("(41){5000}"), "_Send holds the request as hex text");
+    checkEquals(10000, send.length, "_Send at the cut comes whole");
+    check(s(send).matches("(41){4999}1C"), "_Send holds the request as hex text");
+    byte[] recv = zeb.ZEB_Module.ZEB_Output(id2, b("_Recv"));
+    checkEquals(10000, recv.length, "_Recv cut at 10000 bytes");
+    check(s(recv).matches("(3431){2500}"), "_Recv starts with the answer's hex text");
+
+    // 5000 bytes would not fit "AsciiLen": refused.
+    int id3 = zeb.ZEB_Module.ZEB_Creat();
+    byte[] tooLong = new byte[5000];
+    Arrays.fill(tooLong, (byte) 'A');
+    zeb.ZEB_Module.ZEB_Input(id3, b("Hex"), tooLong);
+    checkEquals(-2005, zeb.ZEB_Module.ZEB_Execute(id3, b("PaymentTerminal/Util/HexToAscii")),
+        "5000 bytes refused");
+    zeb.ZEB_Module.ZEB_Destroy(id3);
 
     checkEquals(0, ZEB_Module_RurezaruRiziMode.ZEB_Destroy(id), "destroy");
     checkEquals(0, zeb.ZEB_Module.ZEB_Destroy(id2), "destroy through zeb class");
