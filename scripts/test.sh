@@ -5,6 +5,8 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$here"
 bash scripts/setup.sh
+# Formatting first: it takes a second and needs no build.
+git ls-files '*.c' '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 bash scripts/build.sh build
 (cd build && ctest --output-on-failure -j "$(nproc)")
 bash scripts/build.sh build-asan -DZEB_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug

@@ -80,7 +80,8 @@ TEST_F(LogTest, PruningKeepsThePeriodAndOnlyLogFiles) {
   struct Case {
     const char* szPeriod;
     int iKeptDays; // day files younger than this many days remain
-  } cases[] = {{"30", 30}, {"0", 1}, {"2", 2}, {"-5", 1}, {"1000", 365}, {"abc", 1}};  // neighbours differ: a repeated period does not scan twice a day
+  } cases[] = {{"30", 30},    {"0", 1},  {"2", 2}, {"-5", 1},
+               {"1000", 365}, {"abc", 1}}; // neighbours differ: a repeated period does not scan twice a day
   const int agesInDays[] = {0, 1, 2, 29, 30, 31, 364, 365, 366};
   for (const Case& c : cases) {
     const std::string szLogFolder = m_szFolder + "ZEB_ModuleLOG/";

@@ -77,30 +77,29 @@ ZEB_EXPORT JNIEXPORT jint JNICALL Java_ZEB_1Module_1RurezaruRiziMode_ZEB_1Creat(
 }
 
 ZEB_EXPORT JNIEXPORT jint JNICALL Java_ZEB_1Module_1RurezaruRiziMode_ZEB_1Destroy(JNIEnv*, jclass,
-                                                                                   jint iProcID) {
+                                                                                  jint iProcID) {
   return ZEB_Destroy(iProcID);
 }
 
 ZEB_EXPORT JNIEXPORT jint JNICALL Java_ZEB_1Module_1RurezaruRiziMode_ZEB_1Input(JNIEnv* env, jclass,
-                                                                                 jint iProcID,
-                                                                                 jbyteArray key,
-                                                                                 jbyteArray value) {
+                                                                                jint iProcID, jbyteArray key,
+                                                                                jbyteArray value) {
   const auto szKey = TextFromArray(env, key);
   const auto szValue = TextFromArray(env, value);
   return ZEB_Input(iProcID, TextPointer(szKey), TextPointer(szValue));
 }
 
 ZEB_EXPORT JNIEXPORT jbyteArray JNICALL Java_ZEB_1Module_1RurezaruRiziMode_ZEB_1Output(JNIEnv* env, jclass,
-                                                                                        jint iProcID,
-                                                                                        jbyteArray key) {
+                                                                                       jint iProcID,
+                                                                                       jbyteArray key) {
   PrepareModuleCall();
   const auto szKey = TextFromArray(env, key);
   return OutputOrErrorInfo(env, iProcID, TextPointer(szKey));
 }
 
 ZEB_EXPORT JNIEXPORT jint JNICALL Java_ZEB_1Module_1RurezaruRiziMode_ZEB_1Execute(JNIEnv* env, jclass,
-                                                                                   jint iProcID,
-                                                                                   jbyteArray work) {
+                                                                                  jint iProcID,
+                                                                                  jbyteArray work) {
   const auto szWork = TextFromArray(env, work);
   return ZEB_Execute(iProcID, TextPointer(szWork));
 }
@@ -114,17 +113,17 @@ ZEB_EXPORT JNIEXPORT jint JNICALL Java_zeb_ZEB_1Module_ZEB_1Destroy(JNIEnv* env,
 }
 
 ZEB_EXPORT JNIEXPORT jint JNICALL Java_zeb_ZEB_1Module_ZEB_1Input(JNIEnv* env, jclass cls, jint iProcID,
-                                                                   jbyteArray key, jbyteArray value) {
+                                                                  jbyteArray key, jbyteArray value) {
   return Java_ZEB_1Module_1RurezaruRiziMode_ZEB_1Input(env, cls, iProcID, key, value);
 }
 
 ZEB_EXPORT JNIEXPORT jbyteArray JNICALL Java_zeb_ZEB_1Module_ZEB_1Output(JNIEnv* env, jclass cls,
-                                                                          jint iProcID, jbyteArray key) {
+                                                                         jint iProcID, jbyteArray key) {
   return Java_ZEB_1Module_1RurezaruRiziMode_ZEB_1Output(env, cls, iProcID, key);
 }
 
 ZEB_EXPORT JNIEXPORT jint JNICALL Java_zeb_ZEB_1Module_ZEB_1Execute(JNIEnv* env, jclass cls, jint iProcID,
-                                                                     jbyteArray work) {
+                                                                    jbyteArray work) {
   return Java_ZEB_1Module_1RurezaruRiziMode_ZEB_1Execute(env, cls, iProcID, work);
 }
 

@@ -65,8 +65,7 @@ bool DeleteWritableFile(const std::string& szPath);
 
 // Names (not paths) of the entries of a folder that end in szSuffix;
 // nothing when the folder cannot be read.
-std::optional<std::vector<std::string>> ListFolder(const std::string& szFolder,
-                                                   const std::string& szSuffix);
+std::optional<std::vector<std::string>> ListFolder(const std::string& szFolder, const std::string& szSuffix);
 
 // Fills the buffer from the system's strong random source.
 bool StrongRandom(void* pBuffer, std::size_t nSize);

@@ -9,22 +9,17 @@
 #include <string>
 #include <vector>
 
-template <class T>
-struct ZeroingAllocator {
+template <class T> struct ZeroingAllocator {
   using value_type = T;
   ZeroingAllocator() noexcept = default;
-  template <class U>
-  ZeroingAllocator(const ZeroingAllocator<U>&) noexcept {}
+  template <class U> ZeroingAllocator(const ZeroingAllocator<U>&) noexcept {}
   T* allocate(std::size_t n) { return static_cast<T*>(::operator new(n * sizeof(T))); }
   void deallocate(T* p, std::size_t n) noexcept {
     volatile unsigned char* bytes = reinterpret_cast<volatile unsigned char*>(p);
     for (std::size_t i = 0; i < n * sizeof(T); ++i) bytes[i] = 0;
     ::operator delete(p);
   }
-  template <class U>
-  bool operator==(const ZeroingAllocator<U>&) const noexcept {
-    return true;
-  }
+  template <class U> bool operator==(const ZeroingAllocator<U>&) const noexcept { return true; }
 };
 
 using SecureBytes = std::vector<std::uint8_t, ZeroingAllocator<std::uint8_t>>;

@@ -40,8 +40,7 @@ std::int64_t EpochSeconds() { return static_cast<std::int64_t>(::time(nullptr));
 std::uint64_t MonotonicMs() {
   timespec ts{};
   ::clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::uint64_t>(ts.tv_sec) * 1000u +
-         static_cast<std::uint64_t>(ts.tv_nsec / 1000000);
+  return static_cast<std::uint64_t>(ts.tv_sec) * 1000u + static_cast<std::uint64_t>(ts.tv_nsec / 1000000);
 }
 
 std::optional<std::string> GetEnv(const char* szName) {
@@ -77,17 +76,17 @@ std::string ResolveModulePath(const std::string& szPath) {
 int CreateFolder(const std::string& szPath) { return ::mkdir(szPath.c_str(), 0700) == 0 ? 0 : -1; }
 
 bool IsFolder(const std::string& szPath) {
-  struct stat st{};
+  struct stat st {};
   return ::stat(szPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool PathExists(const std::string& szPath) {
-  struct stat st{};
+  struct stat st {};
   return ::stat(szPath.c_str(), &st) == 0;
 }
 
 bool IsFile(const std::string& szPath) {
-  struct stat st{};
+  struct stat st {};
   return ::stat(szPath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
@@ -140,15 +139,14 @@ bool WriteWholeFile(const std::string& szPath, const void* pData, std::size_t nS
 bool RemoveFile(const std::string& szPath) { return ::unlink(szPath.c_str()) == 0; }
 
 bool DeleteWritableFile(const std::string& szPath) {
-  struct stat st{};
+  struct stat st {};
   const bool bReadOnly = ::lstat(szPath.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
                          (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
   if (bReadOnly) return false;
   return ::unlink(szPath.c_str()) == 0;
 }
 
-std::optional<std::vector<std::string>> ListFolder(const std::string& szFolder,
-                                                   const std::string& szSuffix) {
+std::optional<std::vector<std::string>> ListFolder(const std::string& szFolder, const std::string& szSuffix) {
   DIR* dir = ::opendir(szFolder.c_str());
   if (dir == nullptr) return std::nullopt;
   std::vector<std::string> names;
