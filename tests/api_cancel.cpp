@@ -2,57 +2,14 @@
 // exchange from another thread.
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <pty.h>
-#include <unistd.h>
-
 #include <string>
 #include <thread>
 
+#include "MuteTerminal.h"
 #include "TestSupport.h"
 #include "ZEB_Module.h"
 
 namespace {
-
-constexpr int kPatienceMs = 30000; // only catches hangs
-
-// A terminal that hears but never answers; its slave stays open so that
-// the master never reads as hung up.
-class CMuteTerminal {
-public:
-  CMuteTerminal() {
-    char szName[256] = {};
-    if (::openpty(&m_iMaster, &m_iSlave, szName, nullptr, nullptr) == 0) m_szSlavePath = szName;
-  }
-  ~CMuteTerminal() {
-    for (int fd : {m_iMaster, m_iSlave})
-      if (fd >= 0) ::close(fd);
-  }
-  CMuteTerminal(const CMuteTerminal&) = delete;
-  CMuteTerminal& operator=(const CMuteTerminal&) = delete;
-
-  const std::string& SlavePath() const { return m_szSlavePath; }
-
-  // Collects what the module writes until the text holds szWanted.
-  bool HearUntil(const std::string& szWanted) {
-    while (m_szHeard.find(szWanted) == std::string::npos) {
-      pollfd fd{m_iMaster, POLLIN, 0};
-      if (::poll(&fd, 1, kPatienceMs) <= 0) return false;
-      char bytes[256];
-      const ssize_t n = ::read(m_iMaster, bytes, sizeof bytes);
-      if (n <= 0) return false;
-      m_szHeard.append(bytes, static_cast<std::size_t>(n));
-    }
-    return true;
-  }
-  const std::string& Heard() const { return m_szHeard; }
-
-private:
-  int m_iMaster = -1;
-  int m_iSlave = -1;
-  std::string m_szSlavePath;
-  std::string m_szHeard;
-};
 
 class ApiCancelTest : public zebtest::ModuleFolderTest {};
 

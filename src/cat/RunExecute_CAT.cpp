@@ -94,6 +94,7 @@ int CRunExecute_CAT::CAT_TransactionSingle(const std::string& szPort, const std:
     m_owner.ReportError(kUnit, kSingleFunc, __LINE__, "%s", "WriteComm SendMsg Fail");
     return CAT_ERR_WRITE;
   }
+  const std::size_t nErrorsBefore = m_owner.szError.size();
   int iRecv = CAT_ERR_RESULT;
   for (int iAttempt = 0; iAttempt < RECV_ATTEMPTS; ++iAttempt) {
     iRecv = CAT_RecvWait(recv, iTimeOut);
@@ -111,7 +112,12 @@ int CRunExecute_CAT::CAT_TransactionSingle(const std::string& szPort, const std:
     }
     if (m_owner.bStop) break;
   }
-  return JudgeRecv(iRecv, bRecv);
+  const int iResult = JudgeRecv(iRecv, bRecv);
+  // The answer came after all (a good frame after NAK repeats, a port that
+  // came back): what the failed attempts reported stays in the log, but it
+  // must not turn the terminal's answer into a failed work.
+  if (iResult == 0) m_owner.szError.resize(nErrorsBefore);
+  return iResult;
 }
 
 int CRunExecute_CAT::JudgeRecv(int iRecv, bool bRecv) {

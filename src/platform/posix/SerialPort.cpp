@@ -262,6 +262,9 @@ void SerialDevice::LowerDTR() {
 void SerialDevice::Close() {
   std::lock_guard lock(m_state->lock);
   int fd = m_state->fd.exchange(-1);
+  // A terminal whose other side stays open (a pseudo-terminal) would keep
+  // refusing the next opener.
+  if (fd >= 0 && ::isatty(fd)) ::ioctl(fd, TIOCNXCL);
   CloseDescriptor(fd);
   CloseDescriptor(m_state->releaseRead);
   CloseDescriptor(m_state->releaseWrite);
