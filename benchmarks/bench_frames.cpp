@@ -115,9 +115,9 @@ std::unique_ptr<CRun_ProcInfo> PreparedInstance(benchmark::State& state) {
 
 void BM_BuildCreditApprovalRequest(benchmark::State& state) {
   const std::unique_ptr<CRun_ProcInfo> pInfo = PreparedInstance(state);
-  const RunSpec& spec = CreditApproval();
+  const RunSpec& runSpec = CreditApproval();
   for (auto _ : state) {
-    if (Run_MakeSendMsgGroups(*pInfo, spec.SendGroups, pInfo->send) != 0) {
+    if (Run_MakeSendMsgGroups(*pInfo, runSpec.SendGroups, pInfo->send) != 0) {
       state.SkipWithError(pInfo->szError.c_str());
       break;
     }
@@ -131,12 +131,12 @@ BENCHMARK(BM_BuildCreditApprovalRequest);
 
 void BM_ParseCreditApprovalResponse(benchmark::State& state) {
   const std::unique_ptr<CRun_ProcInfo> pInfo = PreparedInstance(state);
-  const RunSpec& spec = CreditApproval();
+  const RunSpec& runSpec = CreditApproval();
   const std::string szFrame = CreditApprovalResponse();
   const auto* pFrame = reinterpret_cast<const std::uint8_t*>(szFrame.data());
   const int nFrame = static_cast<int>(szFrame.size());
   for (auto _ : state) {
-    if (Run_AnalyzeRecvMsgGroups(*pInfo, spec.RecvGroups, pFrame, nFrame, 0, true, false) != 0) {
+    if (Run_AnalyzeRecvMsgGroups(*pInfo, runSpec.RecvGroups, pFrame, nFrame, 0, true, false) != 0) {
       state.SkipWithError(pInfo->szError.c_str());
       break;
     }

@@ -466,8 +466,8 @@ std::size_t FieldCount(const std::map<int, FieldGroup>& groups) {
   return n;
 }
 
-const RunField& FieldAt(const RunSpec& spec, bool bRecv, int iIndex) {
-  const auto& groups = bRecv ? spec.RecvGroups : spec.SendGroups;
+const RunField& FieldAt(const RunSpec& runSpec, bool bRecv, int iIndex) {
+  const auto& groups = bRecv ? runSpec.RecvGroups : runSpec.SendGroups;
   for (const auto& field : groups.at(iIndex / 10000 * 10000).fields)
     if (field.iIndex == iIndex) return field;
   throw std::runtime_error("no field " + std::to_string(iIndex));
@@ -497,25 +497,25 @@ TEST_F(CatalogueTest, EveryTerminalWorkMatchesItsLayouts) {
   ASSERT_EQ(expected.size(), 35u);
   for (std::size_t i = 0; i < expected.size(); ++i) {
     const ExpectedWork& want = expected[i];
-    const RunSpec& spec = works[i];
+    const RunSpec& runSpec = works[i];
     const std::string szWhere = want.szName;
-    EXPECT_EQ(Text(spec.szName), want.szName) << "work " << i + 1;
-    EXPECT_EQ(spec.iRun_Interface, want.iType) << szWhere;
-    EXPECT_EQ(spec.bRecv, want.bRecv) << szWhere;
+    EXPECT_EQ(Text(runSpec.szName), want.szName) << "work " << i + 1;
+    EXPECT_EQ(runSpec.iRun_Interface, want.iType) << szWhere;
+    EXPECT_EQ(runSpec.bRecv, want.bRecv) << szWhere;
 
-    EXPECT_EQ(GroupNumbers(spec.SendGroups), (std::vector<int>{GROUP_HEADER, GROUP_BODY, GROUP_TAIL}))
+    EXPECT_EQ(GroupNumbers(runSpec.SendGroups), (std::vector<int>{GROUP_HEADER, GROUP_BODY, GROUP_TAIL}))
         << szWhere;
-    ExpectDirection(want, spec.SendGroups, want.request, szWhere + " request");
+    ExpectDirection(want, runSpec.SendGroups, want.request, szWhere + " request");
     if (!want.bRecv) {
-      EXPECT_TRUE(spec.RecvGroups.empty()) << szWhere;
+      EXPECT_TRUE(runSpec.RecvGroups.empty()) << szWhere;
       continue;
     }
-    EXPECT_EQ(GroupNumbers(spec.RecvGroups),
+    EXPECT_EQ(GroupNumbers(runSpec.RecvGroups),
               (std::vector<int>{GROUP_HEADER, GROUP_BODY, GROUP_TAIL, GROUP_RESULT}))
         << szWhere;
-    ExpectDirection(want, spec.RecvGroups, want.response, szWhere + " response");
+    ExpectDirection(want, runSpec.RecvGroups, want.response, szWhere + " response");
 
-    const std::vector<RunField>& rule = spec.RecvGroups.at(GROUP_RESULT).fields;
+    const std::vector<RunField>& rule = runSpec.RecvGroups.at(GROUP_RESULT).fields;
     ASSERT_EQ(rule.size(), 1u) << szWhere;
     const auto [szKey, szRequired, iReturn] = want.rule == NC
                                                   ? std::tuple("No Comparison", "No Comparison", -1)
@@ -683,12 +683,12 @@ TEST_F(CatalogueTest, OptionWorksListEverySetting) {
   EXPECT_EQ(Text(works[1].szDescription),
             "옵션 값을 읽어온다.#GuideSeparator#\r\n - 아직 기능 구현 미완" + szExample);
 
-  for (const RunSpec& spec : works) {
-    EXPECT_EQ(spec.iRun_Interface, 18);
-    EXPECT_FALSE(spec.bRecv);
-    ASSERT_EQ(GroupNumbers(spec.SendGroups), std::vector<int>{GROUP_BODY});
-    ASSERT_EQ(GroupNumbers(spec.RecvGroups), std::vector<int>{GROUP_BODY});
-    for (const FieldGroup* pBody : {&spec.SendGroups.at(GROUP_BODY), &spec.RecvGroups.at(GROUP_BODY)}) {
+  for (const RunSpec& runSpec : works) {
+    EXPECT_EQ(runSpec.iRun_Interface, 18);
+    EXPECT_FALSE(runSpec.bRecv);
+    ASSERT_EQ(GroupNumbers(runSpec.SendGroups), std::vector<int>{GROUP_BODY});
+    ASSERT_EQ(GroupNumbers(runSpec.RecvGroups), std::vector<int>{GROUP_BODY});
+    for (const FieldGroup* pBody : {&runSpec.SendGroups.at(GROUP_BODY), &runSpec.RecvGroups.at(GROUP_BODY)}) {
       EXPECT_EQ(pBody->iTotalLength, -1);
       ASSERT_EQ(pBody->fields.size(), 51u); // settings 8 to 58
       for (int iID = PARA_FIRST_SETTING; iID <= PARA_LAST_SETTING; ++iID) {
@@ -739,10 +739,10 @@ SRunSpec TestSpec(bool bRecv) {
 } // namespace
 
 TEST(RunSpecCopyTest, GroupsIndexesOffsetsAndDefaults) {
-  const SRunSpec spec = TestSpec(true);
-  const RunSpec run = DBRun_MakeRunSpec(spec);
-  EXPECT_EQ(run.szName, spec.szName) << "the name is taken over, not copied";
-  EXPECT_EQ(run.szDescription, spec.szDescription);
+  const SRunSpec runSpec = TestSpec(true);
+  const RunSpec run = DBRun_MakeRunSpec(runSpec);
+  EXPECT_EQ(run.szName, runSpec.szName) << "the name is taken over, not copied";
+  EXPECT_EQ(run.szDescription, runSpec.szDescription);
   EXPECT_EQ(run.iRun_Interface, 4);
   EXPECT_TRUE(run.bRecv);
 
@@ -799,10 +799,10 @@ TEST(RunSpecCopyTest, WithoutResponseTheResponseSideIsDropped) {
 }
 
 TEST(RunSpecCopyTest, BodyWithoutHeaderStartsAtItsGroup) {
-  SRunSpec spec = TestSpec(true);
-  spec.sendHeader = {};
-  spec.sendTail = {};
-  const RunSpec run = DBRun_MakeRunSpec(spec);
+  SRunSpec runSpec = TestSpec(true);
+  runSpec.sendHeader = {};
+  runSpec.sendTail = {};
+  const RunSpec run = DBRun_MakeRunSpec(runSpec);
   ASSERT_EQ(GroupNumbers(run.SendGroups), (std::vector<int>{GROUP_HEADER, GROUP_BODY, GROUP_TAIL}));
   EXPECT_TRUE(run.SendGroups.at(GROUP_HEADER).fields.empty());
   EXPECT_EQ(run.SendGroups.at(GROUP_HEADER).iTotalLength, 0);
@@ -819,11 +819,11 @@ TEST(RunSpecCopyTest, EveryControlCodeKeepsItsOwnText) {
     body.push_back({i + 1, szKeys[i], "", i + 1, 1, ""});
     presets.push_back({szKeys[i], "XX"});
   }
-  SRunSpec spec = TestSpec(false);
-  spec.sendHeader = spec.sendTail = {};
-  spec.sendBody = body;
-  spec.inputDefaults = presets;
-  const RunSpec run = DBRun_MakeRunSpec(spec);
+  SRunSpec runSpec = TestSpec(false);
+  runSpec.sendHeader = runSpec.sendTail = {};
+  runSpec.sendBody = body;
+  runSpec.inputDefaults = presets;
+  const RunSpec run = DBRun_MakeRunSpec(runSpec);
   std::vector<std::string> got;
   for (const RunField& field : run.SendGroups.at(GROUP_BODY).fields) got.push_back(Text(field.szDefault));
   EXPECT_EQ(got, (std::vector<std::string>{"02", "03", "04", "05", "06", "10", "15", "0B01", "0E01", "00",

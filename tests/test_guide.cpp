@@ -148,12 +148,12 @@ TEST_F(GuideTest, RequiredDefaultShowsTheHintOfItsCode) {
 
 TEST_F(GuideTest, WorkTypeDescriptionIsItsLabelAlone) {
   int iWorksWithHeader = 0;
-  for (const RunSpec& spec : CDBRunCheck::Instance().Processes().at("PaymentTerminal")) {
-    auto header = spec.SendGroups.find(GROUP_HEADER);
-    if (header == spec.SendGroups.end() || header->second.fields.empty()) continue;
+  for (const RunSpec& runSpec : CDBRunCheck::Instance().Processes().at("PaymentTerminal")) {
+    auto header = runSpec.SendGroups.find(GROUP_HEADER);
+    if (header == runSpec.SendGroups.end() || header->second.fields.empty()) continue;
     ++iWorksWithHeader;
-    SCOPED_TRACE(spec.szName);
-    ASSERT_EQ(0, Layout("PaymentTerminal", spec.szName));
+    SCOPED_TRACE(runSpec.szName);
+    ASSERT_EQ(0, Layout("PaymentTerminal", runSpec.szName));
     EXPECT_EQ("Work Type", Out("SendF_Name_1"));
     EXPECT_EQ("[업무구분]\r\n\r\n", Out("SendF_Description_1"));
     Reset();

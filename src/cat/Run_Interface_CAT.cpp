@@ -108,8 +108,8 @@ void SetLRC(SecureBytes& frame) {
 
 // ---- Response ----
 
-int RecvFieldIndex(const RunSpec& spec, const char* szKey) {
-  for (const auto& [iGroup, group] : spec.RecvGroups)
+int RecvFieldIndex(const RunSpec& runSpec, const char* szKey) {
+  for (const auto& [iGroup, group] : runSpec.RecvGroups)
     for (const RunField& field : group.fields)
       if (iGroup < GROUP_FRAME_LIMIT && field.szKey != nullptr && std::strcmp(field.szKey, szKey) == 0)
         return field.iIndex;
@@ -217,12 +217,12 @@ int ScanPorts(CRun_ProcInfo& info, CRunExecute_CAT& cat, int iLimit) {
 
 int CRun_I_CAT::Run_MakeSendMsg(CRun_ProcInfo& info) {
   ClearBytes(info.send);
-  const RunSpec& spec = *info.pCurrentRunSpec;
+  const RunSpec& runSpec = *info.pCurrentRunSpec;
   for (int iGroup : kRequestGroups)
-    if (!spec.SendGroups.contains(iGroup))
+    if (!runSpec.SendGroups.contains(iGroup))
       PGM_KILL(kUnit, "CRun_I_CAT::Run_MakeSendMsg", __LINE__, "RunSpec[%s] SendGroup[%d] missing",
-               spec.szName, iGroup);
-  switch (spec.iRun_Interface) {
+               runSpec.szName, iGroup);
+  switch (runSpec.iRun_Interface) {
   case 6:
     SetDataSize(info, 5);
     break;
@@ -235,7 +235,7 @@ int CRun_I_CAT::Run_MakeSendMsg(CRun_ProcInfo& info) {
   default:
     break;
   }
-  if (int iResult = Run_MakeSendMsgGroups(info, spec.SendGroups, info.send); iResult != 0) return iResult;
+  if (int iResult = Run_MakeSendMsgGroups(info, runSpec.SendGroups, info.send); iResult != 0) return iResult;
   SetLRC(info.send);
   return 0;
 }

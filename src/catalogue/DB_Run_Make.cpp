@@ -114,40 +114,40 @@ void Verification_SRunSpec_SRunFields(const std::map<int, FieldGroup>& groups) {
   }
 }
 
-void Verification_SRunSpec(const RunSpec& spec) {
+void Verification_SRunSpec(const RunSpec& runSpec) {
   const char* const szFunc = "Verification_SRunSpec";
-  auto itRule = spec.RecvGroups.find(GROUP_RESULT);
-  if (spec.bRecv) {
-    if (itRule == spec.RecvGroups.end() || itRule->second.fields.empty())
-      PGM_KILL(kUnit, szFunc, __LINE__, "Spec[%s] RFG_ReturnResult 을 정의 하지 않음.", spec.szName);
+  auto itRule = runSpec.RecvGroups.find(GROUP_RESULT);
+  if (runSpec.bRecv) {
+    if (itRule == runSpec.RecvGroups.end() || itRule->second.fields.empty())
+      PGM_KILL(kUnit, szFunc, __LINE__, "Spec[%s] RFG_ReturnResult 을 정의 하지 않음.", runSpec.szName);
     for (const RunField& entry : itRule->second.fields)
       if (entry.szDefault == nullptr)
         PGM_KILL(kUnit, szFunc, __LINE__, "Spec[%s] RFG_ReturnResult::szRequired 을 정의 하지 않음.",
-                 spec.szName);
-  } else if (itRule != spec.RecvGroups.end()) {
-    PGM_KILL(kUnit, szFunc, __LINE__, "Spec[%s] RFG_ReturnResult 의 사용하지 않는 정의.", spec.szName);
+                 runSpec.szName);
+  } else if (itRule != runSpec.RecvGroups.end()) {
+    PGM_KILL(kUnit, szFunc, __LINE__, "Spec[%s] RFG_ReturnResult 의 사용하지 않는 정의.", runSpec.szName);
   }
-  Verification_SRunSpec_SRunFields(spec.SendGroups);
-  Verification_SRunSpec_SRunFields(spec.RecvGroups);
+  Verification_SRunSpec_SRunFields(runSpec.SendGroups);
+  Verification_SRunSpec_SRunFields(runSpec.RecvGroups);
 }
 
 } // namespace
 
-RunSpec DBRun_MakeRunSpec(const SRunSpec& spec) {
+RunSpec DBRun_MakeRunSpec(const SRunSpec& runSpec) {
   RunSpec run;
-  run.SendGroups[GROUP_HEADER] = MakeFieldGroup(GROUP_HEADER, spec.sendHeader, spec.inputDefaults);
-  run.SendGroups[GROUP_BODY] = MakeFieldGroup(GROUP_BODY, spec.sendBody, spec.inputDefaults);
-  run.SendGroups[GROUP_TAIL] = MakeFieldGroup(GROUP_TAIL, spec.sendTail, spec.inputDefaults);
-  if (spec.bRecv) {
-    run.RecvGroups[GROUP_HEADER] = MakeFieldGroup(GROUP_HEADER, spec.recvHeader, spec.inputDefaults);
-    run.RecvGroups[GROUP_BODY] = MakeFieldGroup(GROUP_BODY, spec.recvBody, spec.inputDefaults);
-    run.RecvGroups[GROUP_TAIL] = MakeFieldGroup(GROUP_TAIL, spec.recvTail, spec.inputDefaults);
-    run.RecvGroups[GROUP_RESULT] = MakeResultGroup(spec.resultRule);
+  run.SendGroups[GROUP_HEADER] = MakeFieldGroup(GROUP_HEADER, runSpec.sendHeader, runSpec.inputDefaults);
+  run.SendGroups[GROUP_BODY] = MakeFieldGroup(GROUP_BODY, runSpec.sendBody, runSpec.inputDefaults);
+  run.SendGroups[GROUP_TAIL] = MakeFieldGroup(GROUP_TAIL, runSpec.sendTail, runSpec.inputDefaults);
+  if (runSpec.bRecv) {
+    run.RecvGroups[GROUP_HEADER] = MakeFieldGroup(GROUP_HEADER, runSpec.recvHeader, runSpec.inputDefaults);
+    run.RecvGroups[GROUP_BODY] = MakeFieldGroup(GROUP_BODY, runSpec.recvBody, runSpec.inputDefaults);
+    run.RecvGroups[GROUP_TAIL] = MakeFieldGroup(GROUP_TAIL, runSpec.recvTail, runSpec.inputDefaults);
+    run.RecvGroups[GROUP_RESULT] = MakeResultGroup(runSpec.resultRule);
   }
-  run.szName = spec.szName;
-  run.szDescription = spec.szDescription;
-  run.iRun_Interface = spec.iRun_Interface;
-  run.bRecv = spec.bRecv;
+  run.szName = runSpec.szName;
+  run.szDescription = runSpec.szDescription;
+  run.iRun_Interface = runSpec.iRun_Interface;
+  run.bRecv = runSpec.bRecv;
   return run;
 }
 
@@ -160,8 +160,8 @@ CDBRunCheck::CDBRunCheck(std::span<const SRunSpec> catalogue) {
   m_processes[PROCESS_ZEB_SERVER];
   m_processes[PROCESS_OPTION] = DB_Run_Make_OptionWorks();
   RunSpecList& terminal = m_processes[PROCESS_PAYMENT_TERMINAL];
-  for (const SRunSpec& spec : catalogue)
-    if (spec.szName != nullptr) terminal.push_back(DBRun_MakeRunSpec(spec));
+  for (const SRunSpec& runSpec : catalogue)
+    if (runSpec.szName != nullptr) terminal.push_back(DBRun_MakeRunSpec(runSpec));
   m_processes[PROCESS_EQUIPMENT];
   Verification();
 
@@ -181,10 +181,10 @@ void CDBRunCheck::Verification() {
     if (!names.insert(szProcess).second)
       PGM_KILL(kUnit, szFunc, __LINE__, "Work List에서 Name[%s]가 중복된다.", szProcess.c_str());
     PGM_KILL_Hangeul(szProcess.c_str());
-    for (const RunSpec& spec : works) {
-      if (!names.insert(spec.szName).second)
-        PGM_KILL(kUnit, szFunc, __LINE__, "Work List에서 Name[%s]가 중복된다.", spec.szName);
-      Verification_SRunSpec(spec);
+    for (const RunSpec& runSpec : works) {
+      if (!names.insert(runSpec.szName).second)
+        PGM_KILL(kUnit, szFunc, __LINE__, "Work List에서 Name[%s]가 중복된다.", runSpec.szName);
+      Verification_SRunSpec(runSpec);
     }
   }
 }
@@ -205,8 +205,8 @@ const CDBRunCheck::RunSpecList& CDBRunCheck::DBRun_GetRunSpecList(CRun_ProcInfo*
 
 const RunSpec* CDBRunCheck::DBRun_FindRunSpec(CRun_ProcInfo* pInfo, const std::string& szProcess,
                                               const std::string& szName) const {
-  for (const RunSpec& spec : DBRun_GetRunSpecList(pInfo, szProcess))
-    if (szName == spec.szName) return &spec;
+  for (const RunSpec& runSpec : DBRun_GetRunSpecList(pInfo, szProcess))
+    if (szName == runSpec.szName) return &runSpec;
   return nullptr;
 }
 

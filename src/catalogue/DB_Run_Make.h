@@ -19,7 +19,7 @@ inline constexpr const char* PROCESS_PAYMENT_TERMINAL = "PaymentTerminal";
 inline constexpr const char* PROCESS_ZEB_SERVER = "ZEB_Server";
 
 // Builds the runtime copy of one constant work definition.
-RunSpec DBRun_MakeRunSpec(const SRunSpec& spec);
+RunSpec DBRun_MakeRunSpec(const SRunSpec& runSpec);
 
 class CDBRunCheck {
 public:

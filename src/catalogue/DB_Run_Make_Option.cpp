@@ -50,14 +50,14 @@ FieldGroup DB_Run_Make_OptionField() {
 }
 
 RunSpec OptionWork(const char* szName, const char* szDescription, const FieldGroup& body) {
-  RunSpec spec;
-  spec.szName = szName;
-  spec.szDescription = szDescription;
-  spec.SendGroups[GROUP_BODY] = body;
-  spec.RecvGroups[GROUP_BODY] = body;
-  spec.iRun_Interface = kNoInterface;
-  spec.bRecv = false;
-  return spec;
+  RunSpec runSpec;
+  runSpec.szName = szName;
+  runSpec.szDescription = szDescription;
+  runSpec.SendGroups[GROUP_BODY] = body;
+  runSpec.RecvGroups[GROUP_BODY] = body;
+  runSpec.iRun_Interface = kNoInterface;
+  runSpec.bRecv = false;
+  return runSpec;
 }
 
 } // namespace

@@ -39,9 +39,9 @@ std::string TakeRealPrefix(CRun_ProcInfo& info, std::string szWork) {
 // A "NetCancel" field of group 91000 names the work of the same process
 // that cancels this one on the network.
 void LinkNetCancel(CRun_ProcInfo& info, const CDBRunCheck& registry, const std::string& szProcess,
-                   const RunSpec& spec) {
-  auto group = spec.SendGroups.find(GROUP_NET_CANCEL);
-  if (group == spec.SendGroups.end()) return;
+                   const RunSpec& runSpec) {
+  auto group = runSpec.SendGroups.find(GROUP_NET_CANCEL);
+  if (group == runSpec.SendGroups.end()) return;
   for (const RunField& field : group->second.fields) {
     if (field.szKey == nullptr || std::strcmp(field.szKey, kNetCancelKey) != 0 || field.szDefault == nullptr)
       continue;
@@ -99,12 +99,12 @@ int Run_Execute(int iProcID, const char* szWork) {
 }
 
 int Run_Unit(CRun_ProcInfo& info) {
-  const RunSpec& spec = *info.pCurrentRunSpec;
-  if (spec.iRun_Interface == kNoActionInterface) return 0;
-  std::unique_ptr<CRun_Interface> pInterface = CreateRunInterface(spec.iRun_Interface);
+  const RunSpec& runSpec = *info.pCurrentRunSpec;
+  if (runSpec.iRun_Interface == kNoActionInterface) return 0;
+  std::unique_ptr<CRun_Interface> pInterface = CreateRunInterface(runSpec.iRun_Interface);
   if (!pInterface) {
     info.ReportError(kUnit, "Run_Unit", __LINE__, "[Run_Interface] RunSpec[%s], iRun_Interface[%d]",
-                     spec.szName, spec.iRun_Interface);
+                     runSpec.szName, runSpec.iRun_Interface);
     return -9000;
   }
   return pInterface->Run_Unit(info);

@@ -40,7 +40,7 @@ private:
   using MatchKeys = std::map<std::string, int>;
 
   int AnalyzeData(CRun_ProcInfo& info, const std::string& szProcess, std::string_view szFrame);
-  int AnalyzeData2(CRun_ProcInfo& info, const RunSpec& spec, bool bSend, int iOffset,
+  int AnalyzeData2(CRun_ProcInfo& info, const RunSpec& runSpec, bool bSend, int iOffset,
                    std::string_view szFrame);
   int AnalyzeAuto(CRun_ProcInfo& info, const std::vector<RunSpec>& works, const MatchKeys& keys,
                   std::string_view szFrame);

@@ -94,13 +94,14 @@ bool MeetsExpectation(const SExpectation& expectation, std::string_view szFrame,
 
 // Lays one direction of a work over the frame from its first byte and
 // notes, per match level, whether the key fields met their texts.
-std::optional<SCandidate> TryLayout(const RunSpec& spec, bool bSend, const std::map<std::string, int>& keys,
-                                    std::string_view szFrame, bool bHexFrame) {
+std::optional<SCandidate> TryLayout(const RunSpec& runSpec, bool bSend,
+                                    const std::map<std::string, int>& keys, std::string_view szFrame,
+                                    bool bHexFrame) {
   SCandidate candidate;
-  candidate.szName = spec.szName;
+  candidate.szName = runSpec.szName;
   candidate.szMode = bSend ? "Send" : "Recv";
   std::size_t nPosition = 0;
-  for (const RunField* pField : FrameFieldList(bSend ? spec.SendGroups : spec.RecvGroups)) {
+  for (const RunField* pField : FrameFieldList(bSend ? runSpec.SendGroups : runSpec.RecvGroups)) {
     const std::size_t nWidth = static_cast<std::size_t>(std::max(pField->iLength, 0)) * (bHexFrame ? 2 : 1);
     auto key = keys.find(pField->szKey);
     if (key != keys.end()) {
@@ -200,9 +201,9 @@ int CRun_Guide_AnalyzeData::AnalyzeData(CRun_ProcInfo& info, const std::string& 
   return AnalyzeData2(info, *pWork, szSpecMode == "Send", std::atoi(szSpecOffset.c_str()), szFrame);
 }
 
-int CRun_Guide_AnalyzeData::AnalyzeData2(CRun_ProcInfo& info, const RunSpec& spec, bool bSend, int iOffset,
+int CRun_Guide_AnalyzeData::AnalyzeData2(CRun_ProcInfo& info, const RunSpec& runSpec, bool bSend, int iOffset,
                                          std::string_view szFrame) {
-  info.pCurrentRunSpec = &spec;
+  info.pCurrentRunSpec = &runSpec;
   info.inputStorage.clear();
 
   SecureBytes frame(szFrame.size() + 1 + kFrameSlack, 0);
@@ -217,16 +218,16 @@ int CRun_Guide_AnalyzeData::AnalyzeData2(CRun_ProcInfo& info, const RunSpec& spe
   } else {
     std::copy(szFrame.begin(), szFrame.end(), frame.begin());
   }
-  return Run_AnalyzeRecvMsgGroups(info, bSend ? spec.SendGroups : spec.RecvGroups, frame.data(), iFrameLength,
-                                  iOffset, info.bBinaryFrame, true);
+  return Run_AnalyzeRecvMsgGroups(info, bSend ? runSpec.SendGroups : runSpec.RecvGroups, frame.data(),
+                                  iFrameLength, iOffset, info.bBinaryFrame, true);
 }
 
 int CRun_Guide_AnalyzeData::AnalyzeAuto(CRun_ProcInfo& info, const std::vector<RunSpec>& works,
                                         const MatchKeys& keys, std::string_view szFrame) {
   std::vector<SCandidate> candidates;
-  for (const RunSpec& spec : works) {
+  for (const RunSpec& runSpec : works) {
     for (bool bSend : {true, false}) {
-      if (auto candidate = TryLayout(spec, bSend, keys, szFrame, info.bBinaryFrame))
+      if (auto candidate = TryLayout(runSpec, bSend, keys, szFrame, info.bBinaryFrame))
         candidates.push_back(std::move(*candidate));
     }
   }

@@ -135,11 +135,11 @@ void GuideMakeWorkList(CGuideOutput& out, const CDBRunCheck::RunSpecList& works)
   }
 }
 
-void GuideMakeLayout(CGuideOutput& out, const RunSpec& spec) {
-  out.Put("Name", spec.szName);
-  out.Put("Description", spec.szDescription);
-  GuideMakeFieldList(out, "SendF", spec.SendGroups);
-  GuideMakeFieldList(out, "RecvF", spec.RecvGroups);
+void GuideMakeLayout(CGuideOutput& out, const RunSpec& runSpec) {
+  out.Put("Name", runSpec.szName);
+  out.Put("Description", runSpec.szDescription);
+  GuideMakeFieldList(out, "SendF", runSpec.SendGroups);
+  GuideMakeFieldList(out, "RecvF", runSpec.RecvGroups);
 }
 
 // The works of one process, or with a work name that work's layout.

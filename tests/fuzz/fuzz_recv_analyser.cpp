@@ -47,14 +47,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSize) {
   if (nSize == 0) return 0;
   const std::uint8_t cChoice = pData[0];
-  const RunSpec& spec = *Works()[cChoice & 0x03];
+  const RunSpec& runSpec = *Works()[cChoice & 0x03];
   const bool bBinaryFrame = (cChoice & 0x04) == 0;
   const bool bManualAnalysis = (cChoice & 0x08) != 0;
   const int iStartOffset = cChoice >> 4;
 
   CRun_ProcInfo& info = fuzz::Instance();
-  info.pCurrentRunSpec = &spec;
-  if (Run_AnalyzeRecvMsgGroups(info, spec.RecvGroups, pData + 1, static_cast<int>(nSize - 1), iStartOffset,
+  info.pCurrentRunSpec = &runSpec;
+  if (Run_AnalyzeRecvMsgGroups(info, runSpec.RecvGroups, pData + 1, static_cast<int>(nSize - 1), iStartOffset,
                                bBinaryFrame, bManualAnalysis) == 0)
     Run_AnalyzeResult(info);
   fuzz::Reset(info);
