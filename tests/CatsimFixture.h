@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "ApiCalls.h"
 #include "TestSupport.h"
 #include "ZEB_Module.h"
 
@@ -35,8 +36,6 @@ namespace zebtest {
 constexpr int kHangGuardMs = 30000;
 // catsim's clock, for ${NOW} and ${DATE} in its responses.
 constexpr const char* kCatsimNow = "20240102030405";
-
-using Inputs = std::vector<std::pair<std::string, std::string>>;
 
 inline long long MonotonicNowMs() {
   timespec ts{};
@@ -107,27 +106,6 @@ inline std::string StoredSetting(const std::string& szOptionPath) {
   if (szOut.compare(0, szOptionPath.size(), szOptionPath) != 0) return "<" + szOut + ">";
   const std::size_t nValue = szOut.find_first_not_of(' ', szOptionPath.size());
   return nValue == std::string::npos ? "" : szOut.substr(nValue);
-}
-
-// A new instance with its inputs given; 0 when one of them is refused.
-inline int NewInstance(const Inputs& inputs) {
-  const int iProcID = ZEB_Creat();
-  for (const auto& [szKey, szValue] : inputs)
-    if (ZEB_Input(iProcID, szKey.c_str(), szValue.c_str()) != 0) {
-      ADD_FAILURE() << "input " << szKey << " refused";
-      return 0;
-    }
-  return iProcID;
-}
-
-// The whole value through the usual native sequence, or "<code>".
-inline std::string Output(int iProcID, const std::string& szKey) {
-  const int iSize = ZEB_Output(iProcID, szKey.c_str(), nullptr, 0);
-  if (iSize < 0) return "<" + std::to_string(iSize) + ">";
-  std::vector<char> buffer(static_cast<std::size_t>(iSize));
-  const int iResult = ZEB_Output(iProcID, szKey.c_str(), buffer.data(), iSize);
-  if (iResult != 0) return "<" + std::to_string(iResult) + ">";
-  return std::string(buffer.data(), buffer.size() - 1);
 }
 
 // One catsim process behind ports/COMn of a module folder.

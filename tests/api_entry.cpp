@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "ApiCalls.h"
 #include "MuteTerminal.h"
 #include "TestSupport.h"
 #include "ZEB_Module.h"
@@ -17,17 +18,7 @@ namespace {
 
 class ApiTest : public zebtest::ModuleFolderTest {
 protected:
-  // The whole value through the usual native sequence (size query, buffer,
-  // copy), or the negative result as "<code>".
-  static std::string Output(int iProcID, const char* szKey) {
-    const int iSize = ZEB_Output(iProcID, szKey, nullptr, 0);
-    if (iSize < 0) return "<" + std::to_string(iSize) + ">";
-    std::vector<char> buffer(static_cast<std::size_t>(iSize), 'x');
-    const int iResult = ZEB_Output(iProcID, szKey, buffer.data(), iSize);
-    if (iResult != 0) return "<" + std::to_string(iResult) + ">";
-    EXPECT_EQ(buffer.back(), '\0') << szKey;
-    return std::string(buffer.data(), buffer.size() - 1);
-  }
+  static std::string Output(int iProcID, const char* szKey) { return zebtest::Output(iProcID, szKey); }
 
   static std::size_t Count(const std::string& szText, const std::string& szPart) {
     std::size_t n = 0;

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "ApiCalls.h"
 #include "TestSupport.h"
 #include "ZEB_Module.h"
 
@@ -16,21 +17,12 @@ namespace {
 class UtilityApiTest : public zebtest::ModuleFolderTest {
 protected:
   // One execution on a fresh instance; the inputs in the order given.
-  int Execute(const char* szWork, const std::vector<std::pair<std::string, std::string>>& inputs) {
-    m_iProcID = ZEB_Creat();
+  int Execute(const char* szWork, const zebtest::Inputs& inputs) {
+    m_iProcID = zebtest::NewInstance(inputs);
     EXPECT_GT(m_iProcID, 0);
-    for (const auto& [szKey, szValue] : inputs)
-      EXPECT_EQ(ZEB_Input(m_iProcID, szKey.c_str(), szValue.c_str()), 0);
     return ZEB_Execute(m_iProcID, szWork);
   }
-
-  std::string Output(const char* szKey) const {
-    const int iSize = ZEB_Output(m_iProcID, szKey, nullptr, 0);
-    if (iSize < 0) return "<" + std::to_string(iSize) + ">";
-    std::vector<char> buffer(static_cast<std::size_t>(iSize));
-    if (ZEB_Output(m_iProcID, szKey, buffer.data(), iSize) != 0) return "<copy failed>";
-    return std::string(buffer.data());
-  }
+  std::string Output(const char* szKey) const { return zebtest::Output(m_iProcID, szKey); }
 
   int m_iProcID = 0;
 };

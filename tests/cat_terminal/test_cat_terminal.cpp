@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "ApiCalls.h"
 #include "TestSupport.h"
 #include "ZEB_Module.h"
 
@@ -86,21 +87,12 @@ protected:
     ModuleFolderTest::TearDown();
   }
 
-  int Execute(const char* szWork, const std::vector<std::pair<std::string, std::string>>& inputs) {
-    m_iProcID = ZEB_Creat();
+  int Execute(const char* szWork, const zebtest::Inputs& inputs) {
+    m_iProcID = zebtest::NewInstance(inputs);
     EXPECT_GT(m_iProcID, 0);
-    for (const auto& [szKey, szValue] : inputs)
-      EXPECT_EQ(ZEB_Input(m_iProcID, szKey.c_str(), szValue.c_str()), 0);
     return ZEB_Execute(m_iProcID, szWork);
   }
-
-  std::string Output(const char* szKey) const {
-    const int iSize = ZEB_Output(m_iProcID, szKey, nullptr, 0);
-    if (iSize < 0) return "<" + std::to_string(iSize) + ">";
-    std::vector<char> buffer(static_cast<std::size_t>(iSize));
-    if (ZEB_Output(m_iProcID, szKey, buffer.data(), iSize) != 0) return "<copy failed>";
-    return std::string(buffer.data());
-  }
+  std::string Output(const char* szKey) const { return zebtest::Output(m_iProcID, szKey); }
 
   static std::size_t Count(const std::string& szText, const std::string& szPart) {
     std::size_t n = 0;
