@@ -5,16 +5,20 @@
 
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <sstream>
 #include <thread>
 #include <vector>
 
+#include "GuideTestSupport.h"
 #include "TestSupport.h"
 #include "catalogue/CAT_Catalogue.h"
 #include "catalogue/DB_Run_Make.h"
+#include "engine/Run_InputOutput.h"
 #include "engine/Run_ProcInfo.h"
+#include "guide/Run_Guide.h"
 #include "support/DB_Parameter.h"
 #include "support/Utility.h"
 
@@ -473,6 +477,78 @@ const RunField& FieldAt(const RunSpec& runSpec, bool bRecv, int iIndex) {
   throw std::runtime_error("no field " + std::to_string(iIndex));
 }
 
+// ---- The same layouts as the guide lists them ----
+
+// Type text and default hint of the option codes this catalogue uses.
+struct GuideText {
+  int iFirst, iLast;
+  const char* szType;
+  const char* szHint;
+};
+const GuideText kGuideTexts[] = {
+    {1, 12, "HEX 고정", ""},
+    {42, 42, "Char 가변길이\r\n데이터에 '=' 이전 까지만 사용", ""},
+    {43, 43, "Char 가변길이\r\n데이터에 '=' 없으면 끝에 '=' 붙임", ""},
+    {44, 44, "HEX 길이 고정", "'STX'...'ETX''LRC' 이면 시스템 값"},
+    {54, 54, "Char 우정렬 채움 0", "없으면 시스템 값"},
+    {56, 56, "HEX Little Endian", "10진수 입력 하세요"},
+    {58, 58, "Char 좌정렬 채움 Space", ""},
+    {60, 60, "Char 우정렬 채움 0", ""},
+    {63, 63, "Char 가변길이", ""},
+    {64, 64, "Char 가변길이", "첫 자리 Space 허용"},
+    {67, 67, "HEX 가변길이", ""},
+};
+
+const GuideText& GuideTextOf(int iOption) {
+  for (const GuideText& text : kGuideTexts)
+    if (iOption >= text.iFirst && iOption <= text.iLast) return text;
+  throw std::runtime_error("no guide text for option " + std::to_string(iOption));
+}
+
+// The guide's default column: the hint, "required", an overridable or a
+// fixed value.
+std::string GuideDefault(const std::optional<std::string>& szDefault, const std::string& szHint) {
+  if (!szDefault) return szHint;
+  if (szDefault->empty()) return szHint.empty() ? "필수값" : "필수값\r\n(" + szHint + ")";
+  if ((*szDefault)[0] == '~') return "'" + szDefault->substr(1) + "'";
+  return "'" + *szDefault + "' 고정";
+}
+
+using GuideOutput = std::function<std::string(const std::string&)>;
+
+// Compares the guide's list of one direction with the frame's rows.
+void ExpectGuideDirection(const GuideOutput& out, const ExpectedWork& work, const Frame& frame,
+                          const char* szDirection) {
+  const Rows none;
+  const std::string szPrefix = szDirection;
+  int iField = 0, iTotal = 0;
+  for (const auto& [iGroup, pRows] :
+       {std::pair{GROUP_HEADER, frame.bFramed ? &kH : &none}, std::pair{GROUP_BODY, &frame.body},
+        std::pair{GROUP_TAIL, frame.bFramed ? &kT : &none}}) {
+    int iSeparator = 0;
+    for (std::size_t i = 0; i < pRows->size(); ++i, ++iField) {
+      const Row& row = (*pRows)[i];
+      const std::string szKey =
+          std::strcmp(row.szKey, "FS") == 0 ? "FS" + std::to_string(++iSeparator) : row.szKey;
+      const std::string szAt = std::string(work.szName) + " " + szPrefix + " " + szKey;
+      const std::string szN = "_" + std::to_string(iField);
+      iTotal += row.iLength;
+      EXPECT_EQ(out(szPrefix + "_Name" + szN), szKey) << szAt;
+      EXPECT_EQ(out(szPrefix + "_Index" + szN), std::to_string(iGroup + int(i) + 1)) << szAt;
+      EXPECT_EQ(out(szPrefix + "_Length" + szN), std::to_string(row.iLength)) << szAt;
+      EXPECT_EQ(out(szPrefix + "_TotalLength" + szN), std::to_string(iTotal)) << szAt;
+      const GuideText& text = GuideTextOf(row.iOption);
+      EXPECT_EQ(out(szPrefix + "_Type" + szN), text.szType) << szAt;
+      EXPECT_EQ(out(szPrefix + "_Default" + szN),
+                GuideDefault(ExpectedDefault(work, szKey, row.iOption), text.szHint))
+          << szAt;
+    }
+  }
+  EXPECT_EQ(out(szPrefix + "_Size"), std::to_string(iField)) << work.szName;
+}
+
+class CatalogueGuideTest : public guidetest::InstanceTest {};
+
 class CatalogueTest : public ModuleFolderTest {
 protected:
   const CDBRunCheck::RunSpecList& Terminal() {
@@ -526,6 +602,18 @@ TEST_F(CatalogueTest, EveryTerminalWorkMatchesItsLayouts) {
     EXPECT_EQ(rule[0].iIndex, iReturn) << szWhere;
     EXPECT_EQ(rule[0].iOption, 0) << szWhere;
     EXPECT_EQ(rule[0].szLabel, nullptr) << szWhere;
+  }
+}
+
+TEST_F(CatalogueGuideTest, TheGuideListsEveryTerminalWorkAsItsLayouts) {
+  for (const ExpectedWork& work : ExpectedWorks()) {
+    Reset();
+    Input("ProcessName", PROCESS_PAYMENT_TERMINAL);
+    Input("SpecName", work.szName);
+    ASSERT_EQ(Run_Guide(Info()), 0) << work.szName;
+    const GuideOutput out = [this](const std::string& szKey) { return Out(szKey); };
+    ExpectGuideDirection(out, work, work.request, "SendF");
+    ExpectGuideDirection(out, work, work.bRecv ? work.response : kNothing, "RecvF");
   }
 }
 
