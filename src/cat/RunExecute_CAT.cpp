@@ -45,12 +45,6 @@ const char* ReasonWord(int iResult) {
   return "";
 }
 
-bool IsTrueText(const std::string& szText) {
-  static const std::string szTrue = "true";
-  return std::equal(szText.begin(), szText.end(), szTrue.begin(), szTrue.end(),
-                    [](char a, char b) { return (a | 0x20) == b; });
-}
-
 std::string OutputText(const CRun_ProcInfo& info, const char* szKey) {
   const SecureBytes* pValue = Run_OutputFind(info, szKey);
   return pValue ? TextOf(*pValue) : std::string();

@@ -9,6 +9,7 @@
 #include "engine/Run_InputOutput.h"
 #include "platform/Platform.h"
 #include "support/DB_Parameter.h"
+#include "support/Utility.h"
 
 namespace {
 
@@ -61,12 +62,6 @@ std::string NextSerialNumber(const std::string& szFrom) {
   const std::int64_t iNumber = std::max<std::int32_t>(ReadDecimal32(szFrom), 0);
   const std::int64_t iNext = (iNumber + 1) % kSerialNumberLimit;
   return std::to_string(iNext == 0 ? 1 : iNext);
-}
-
-bool IsTrueText(const std::string& szText) {
-  static const std::string szTrue = "true";
-  return std::equal(szText.begin(), szText.end(), szTrue.begin(), szTrue.end(),
-                    [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
 }
 
 std::string NowDateTime() {

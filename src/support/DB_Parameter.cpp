@@ -49,17 +49,6 @@ int Redirected(int iID, bool bRealMode) {
   return iID;
 }
 
-bool IsTrueText(const std::string& szValue) {
-  static constexpr char kTrue[] = "true";
-  if (szValue.size() != sizeof kTrue - 1) return false;
-  for (std::size_t i = 0; i < szValue.size(); ++i) {
-    char c = szValue[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != kTrue[i]) return false;
-  }
-  return true;
-}
-
 std::string Shown(const SParaEntry& entry, const std::string& szValue) {
   return entry.bSecret && !szValue.empty() ? kSecretMask : szValue;
 }

@@ -1,6 +1,7 @@
 #include "support/Utility.h"
 
 #include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -147,6 +148,14 @@ int STRLEN(int iMaxLength, const char* szText) {
   if (szText == nullptr) PGM_KILL("Utility", "STRLEN", 20, "STRLEN(NULL)");
   const void* pZero = std::memchr(szText, 0, static_cast<std::size_t>(iMaxLength > 0 ? iMaxLength : 0));
   return pZero ? static_cast<int>(static_cast<const char*>(pZero) - szText) : iMaxLength;
+}
+
+bool IsTrueText(const std::string& szText) {
+  static constexpr char kTrue[] = "true";
+  if (szText.size() != sizeof kTrue - 1) return false;
+  for (std::size_t i = 0; i < szText.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(szText[i])) != kTrue[i]) return false;
+  return true;
 }
 
 int MakeDirectory(const char* szPath) {

@@ -42,6 +42,8 @@ void LogPruning();
 void EnsureModuleFolder();
 
 int STRLEN(int iMaxLength, const char* szText);
+// Switches are on when their text is "true", compared without regard to case.
+bool IsTrueText(const std::string& szText);
 int MakeDirectory(const char* szPath);
 void EndianCpy(int iLength, const void* pSource, int iMode, void* pDestination);
 
