@@ -322,7 +322,7 @@ TEST_F(ParameterTest, UnreadableValuesGiveTheDefault) {
   }
 }
 
-// What docs/registry.md tells an administrator to type into the sqlite3 shell.
+// What the README tells an administrator to type into the sqlite3 shell.
 TEST_F(ParameterTest, ShellEditsReachTheModule) {
   { CParameter first; }
   sqlite3* db = nullptr;
