@@ -69,9 +69,12 @@ bool IsHostWork(const CRun_ProcInfo& info) {
   return iType == 1 || iType == 2;
 }
 
-// Length of the receive buffer's content, up to its first zero byte.
-int ContentLength(const SecureBytes& buffer) {
-  const std::size_t nMax = std::min<std::size_t>(buffer.size(), 10000);
+// Text values are taken up to their first zero byte, at most this long.
+constexpr std::size_t kMaxTextLength = 10000;
+
+// Length of a buffer's content up to its first zero byte, at most nLimit.
+int ContentLength(const SecureBytes& buffer, std::size_t nLimit) {
+  const std::size_t nMax = std::min(buffer.size(), nLimit);
   if (nMax == 0) return 0;
   const void* pZero = std::memchr(buffer.data(), 0, nMax);
   return static_cast<int>(pZero ? static_cast<const std::uint8_t*>(pZero) - buffer.data() : nMax);
@@ -118,7 +121,7 @@ int CRun_Interface::Run_Unit(CRun_ProcInfo& info) {
   }
   iResult = Run_SendRecv(info);
   if (iResult != 0) return iResult;
-  LogTransfer(info, "Recv", info.recv, ContentLength(info.recv));
+  LogTransfer(info, "Recv", info.recv, ContentLength(info.recv, info.recv.size()));
   return Run_AnalyzeRecvMsg(info);
 }
 
@@ -148,7 +151,8 @@ int CRun_Interface::Run_AnalyzeRecvMsg(CRun_ProcInfo& info) {
   }
   int iResult = PublishFrame(info, "_Send", info.send, static_cast<int>(info.send.size()));
   if (iResult != 0) return iResult;
-  const int iRecvLength = info.bBinaryFrame ? static_cast<int>(info.recv.size()) : ContentLength(info.recv);
+  const int iRecvLength =
+      info.bBinaryFrame ? static_cast<int>(info.recv.size()) : ContentLength(info.recv, kMaxTextLength);
   iResult = PublishFrame(info, "_Recv", info.recv, iRecvLength);
   if (iResult != 0) return iResult;
   return Run_AnalyzeResult(info);
