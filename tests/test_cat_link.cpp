@@ -394,8 +394,9 @@ TEST_F(CATLinkTest, APortThatComesBackIsWaitedOnAgain) {
   });
   EXPECT_EQ(Single("\\\\.\\COM1", true, 10000), 0);
   EXPECT_EQ(Received(), kResponse);
-  EXPECT_EQ(Errors(), "") << "recovered: the loss is logged only";
-  EXPECT_NE(Logs().find("[Serial Controller] Comm Port Close : Step[0], DataSize[0]."), std::string::npos);
+  EXPECT_EQ(Errors(),
+            "[Serial Controller] :: 이벤트를 기다리는 중에 오류가 발생. WaitCommEvent LastErr[5]\r\n"
+            "[Serial Controller] Comm Port Close : Step[0], DataSize[0].\r\n");
   EXPECT_EQ(Count(Logs(), "CommPortOpen() Port[\\\\.\\COM1], Baudrate[9600] 성공"), 2u);
   Finish();
 }

@@ -2,6 +2,7 @@
 
 #include <sys/file.h>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -249,6 +250,36 @@ TEST_F(SerialPortTest, RingHoldsOneByteLessThanItsSize) {
   port.QueuePutByte(1);
   port.QueueClear();
   EXPECT_EQ(port.QueueGetSize(), 0);
+}
+
+TEST_F(SerialPortTest, BytesQueuedWhileTheReaderEmptiesTheRingAreKept) {
+  CRunExecute_Serial port(Info());
+  constexpr int kBytes = 1500000;
+  std::atomic<bool> bWriterDone{false};
+  // The watch thread's side: every byte in order, waiting when the ring is full.
+  std::thread writer([&] {
+    for (int i = 0; i < kBytes;)
+      if (port.QueuePutByte(static_cast<std::uint8_t>(i)))
+        ++i;
+      else
+        std::this_thread::yield();
+    bWriterDone = true;
+  });
+  int iRead = 0;
+  bool bInOrder = true;
+  std::uint8_t c = 0;
+  for (;;) {
+    const bool bDone = bWriterDone; // read before the queue: the last bytes are in
+    if (port.QueueGetByte(c)) {
+      bInOrder = bInOrder && c == static_cast<std::uint8_t>(iRead);
+      ++iRead;
+    } else if (bDone) {
+      break;
+    }
+  }
+  writer.join();
+  EXPECT_EQ(iRead, kBytes);
+  EXPECT_TRUE(bInOrder);
 }
 
 TEST_F(SerialPortTest, AChunkThatDoesNotFitIsDroppedWhole) {

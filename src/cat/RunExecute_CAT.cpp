@@ -18,6 +18,7 @@ constexpr const char* kSingleFunc = "CRunExecute_CAT::CAT_TransactionSingle";
 constexpr const char* kAnalizeFunc = "CRunExecute_CAT::CAT_RecvDataAnalize";
 constexpr const char* kDLEFunc = "CRunExecute_CAT::Recv_CAT_DLE_Msg";
 constexpr const char* kCancelButton = "취소[ESC]";
+constexpr const char* kLrcMismatch = "LRC 불일치";
 // The terminal's transactions without the readiness enquiry.
 constexpr int kInterfaceWithoutENQ = 5;
 
@@ -48,6 +49,14 @@ const char* ReasonWord(int iResult) {
 std::string OutputText(const CRun_ProcInfo& info, const char* szKey) {
   const SecureBytes* pValue = Run_OutputFind(info, szKey);
   return pValue ? TextOf(*pValue) : std::string();
+}
+
+// The terminal sent a damaged frame again, correctly, after NAK: the
+// mismatches stay in the log but do not turn its answer into a failed work.
+void ForgetRepeatedFrames(std::string& szError, std::size_t nFrom) {
+  const std::string szMismatch = std::string(kLrcMismatch) + "\r\n";
+  for (auto at = szError.find(szMismatch, nFrom); at != std::string::npos; at = szError.find(szMismatch, at))
+    szError.erase(at, szMismatch.size());
 }
 
 } // namespace
@@ -107,10 +116,7 @@ int CRunExecute_CAT::CAT_TransactionSingle(const std::string& szPort, const std:
     if (m_owner.bStop) break;
   }
   const int iResult = JudgeRecv(iRecv, bRecv);
-  // The answer came after all (a good frame after NAK repeats, a port that
-  // came back): what the failed attempts reported stays in the log, but it
-  // must not turn the terminal's answer into a failed work.
-  if (iResult == 0) m_owner.szError.resize(nErrorsBefore);
+  if (iResult == 0) ForgetRepeatedFrames(m_owner.szError, nErrorsBefore);
   return iResult;
 }
 
@@ -233,7 +239,7 @@ int CRunExecute_CAT::CAT_RecvDataAnalize(CCAT_RecvMachine& machine) {
     const int iResult = machine.PutByte(cByte);
     if (iResult == CAT_RECV_MORE) continue;
     if (iResult == CAT_ERR_NAK) {
-      m_owner.ReportError(kUnit, kAnalizeFunc, __LINE__, "%s", "LRC 불일치");
+      m_owner.ReportError(kUnit, kAnalizeFunc, __LINE__, "%s", kLrcMismatch);
     } else if (iResult == CAT_ERR_STEP) {
       m_owner.ReportError(kUnit, kAnalizeFunc, __LINE__,
                           "[Step Error] CAT_RecvDataAnalize : Step[%d], DataSize[%d].", machine.Step(),

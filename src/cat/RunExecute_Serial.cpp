@@ -292,8 +292,12 @@ bool CRunExecute_Serial::QueueGetByte(std::uint8_t& cByte) {
       m_iReadIndex = (m_iReadIndex + 1) % RECV_QUEUE_SIZE;
       return true;
     }
+    // Empty: the queue starts over, under the same lock, so that a byte the
+    // watch thread puts in meanwhile is not lost. Every byte read was wiped
+    // already.
+    m_iWriteIndex = 0;
+    m_iReadIndex = 0;
   }
-  QueueClear();
   TakeWatchReports();
   return false;
 }

@@ -62,10 +62,9 @@ void MakeRaw(termios& line) {
                                          IXOFF | IXANY);
   line.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   line.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  // The hardware handshake stays as the driver has it: a port set up for a
+  // terminal that needs RTS/CTS keeps it.
   line.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB);
-#ifdef CRTSCTS
-  line.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS);
-#endif
   line.c_cflag |= CS8 | CREAD | CLOCAL;
   // A read returns at once with whatever the driver holds.
   line.c_cc[VMIN] = 0;
