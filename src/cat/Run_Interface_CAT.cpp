@@ -45,10 +45,7 @@ void ClearBytes(SecureBytes& bytes) {
 
 // Content length of a stored value: up to its first zero byte, bounded.
 int ContentLength(const SecureBytes* pValue, int iMax) {
-  if (pValue == nullptr) return 0;
-  const std::size_t nMax = std::min<std::size_t>(pValue->size(), static_cast<std::size_t>(iMax));
-  const void* pZero = std::memchr(pValue->data(), 0, nMax);
-  return static_cast<int>(pZero ? static_cast<const std::uint8_t*>(pZero) - pValue->data() : nMax);
+  return pValue ? static_cast<int>(ContentLength(*pValue, static_cast<std::size_t>(iMax))) : 0;
 }
 
 const char* TextData(const SecureBytes& value) { return reinterpret_cast<const char*>(value.data()); }

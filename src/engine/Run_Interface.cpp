@@ -1,7 +1,5 @@
 #include "engine/Run_Interface.h"
 
-#include <algorithm>
-#include <cstring>
 #include <string>
 
 #include "catalogue/RunSpec.h"
@@ -72,14 +70,6 @@ bool IsHostWork(const CRun_ProcInfo& info) {
 // Text values are taken up to their first zero byte, at most this long.
 constexpr std::size_t kMaxTextLength = 10000;
 
-// Length of a buffer's content up to its first zero byte, at most nLimit.
-int ContentLength(const SecureBytes& buffer, std::size_t nLimit) {
-  const std::size_t nMax = std::min(buffer.size(), nLimit);
-  if (nMax == 0) return 0;
-  const void* pZero = std::memchr(buffer.data(), 0, nMax);
-  return static_cast<int>(pZero ? static_cast<const std::uint8_t*>(pZero) - buffer.data() : nMax);
-}
-
 // The frame in the TR. log. Terminal and device frames show their length
 // only; host frames are shown with their card data masked.
 void LogTransfer(const CRun_ProcInfo& info, const char* szDirection, const SecureBytes& frame, int iLength) {
@@ -121,7 +111,7 @@ int CRun_Interface::Run_Unit(CRun_ProcInfo& info) {
   }
   iResult = Run_SendRecv(info);
   if (iResult != 0) return iResult;
-  LogTransfer(info, "Recv", info.recv, ContentLength(info.recv, info.recv.size()));
+  LogTransfer(info, "Recv", info.recv, static_cast<int>(ContentLength(info.recv, info.recv.size())));
   return Run_AnalyzeRecvMsg(info);
 }
 
@@ -151,8 +141,8 @@ int CRun_Interface::Run_AnalyzeRecvMsg(CRun_ProcInfo& info) {
   }
   int iResult = PublishFrame(info, "_Send", info.send, static_cast<int>(info.send.size()));
   if (iResult != 0) return iResult;
-  const int iRecvLength =
-      info.bBinaryFrame ? static_cast<int>(info.recv.size()) : ContentLength(info.recv, kMaxTextLength);
+  const int iRecvLength = info.bBinaryFrame ? static_cast<int>(info.recv.size())
+                                            : static_cast<int>(ContentLength(info.recv, kMaxTextLength));
   iResult = PublishFrame(info, "_Recv", info.recv, iRecvLength);
   if (iResult != 0) return iResult;
   return Run_AnalyzeResult(info);

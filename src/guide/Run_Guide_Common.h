@@ -16,9 +16,7 @@ inline std::optional<std::string_view> FindInputText(const CRun_ProcInfo& info, 
   auto it = info.inputs.find(szKey);
   if (it == info.inputs.end()) return std::nullopt;
   const SecureBytes& value = it->second;
-  const void* pZero = std::memchr(value.data(), 0, value.size());
-  std::size_t n = pZero ? static_cast<const std::uint8_t*>(pZero) - value.data() : value.size();
-  return std::string_view(reinterpret_cast<const char*>(value.data()), n);
+  return std::string_view(reinterpret_cast<const char*>(value.data()), ContentLength(value, value.size()));
 }
 
 // Writes outputs until one write fails; that first failure is the result.

@@ -39,9 +39,16 @@ inline SecureBytes ToSecureBytes(const void* p, std::size_t n) {
   return SecureBytes(b, b + n);
 }
 
+// Length of a stored value's content: up to its first zero byte, at most
+// nLimit bytes.
+inline std::size_t ContentLength(const SecureBytes& bytes, std::size_t nLimit) {
+  const std::size_t nMax = bytes.size() < nLimit ? bytes.size() : nLimit;
+  if (nMax == 0) return 0;
+  const void* pZero = std::memchr(bytes.data(), 0, nMax);
+  return pZero ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(pZero) - bytes.data()) : nMax;
+}
+
 // The text of a stored value: its bytes up to the first zero byte.
 inline std::string TextOf(const SecureBytes& bytes) {
-  const void* pZero = std::memchr(bytes.data(), 0, bytes.size());
-  std::size_t n = pZero ? static_cast<const std::uint8_t*>(pZero) - bytes.data() : bytes.size();
-  return std::string(reinterpret_cast<const char*>(bytes.data()), n);
+  return std::string(reinterpret_cast<const char*>(bytes.data()), ContentLength(bytes, bytes.size()));
 }
