@@ -665,7 +665,7 @@ TEST_F(CatalogueTest, FieldCountsAndTotalsOfTheTransactionWorks) {
   EXPECT_EQ(totals, (std::vector<int>{1, 3, 4, 5}));
 }
 
-TEST_F(CatalogueTest, DefaultsOfTheSpecExamples) {
+TEST_F(CatalogueTest, DefaultsOfTheDocumentedExamples) {
   struct Case {
     const char* szWork;
     int iIndex;
