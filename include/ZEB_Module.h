@@ -19,6 +19,67 @@
 #define ZEB_EXPORT __attribute__((visibility("default")))
 #endif
 
+/* Result codes. Every call returns ZEB_OK or one of these; callers compare
+ * names, not numbers. The numbers are part of the interface and never
+ * change. */
+#define ZEB_OK 0
+#define ZEB_ERR_GENERAL (-1)                  /* an error was reported: see "ErrorInfo" */
+#define ZEB_ERR_RESULT_RULE (-1000)           /* the response does not meet the work's result rule */
+#define ZEB_ERR_UNKNOWN_WORK (-2001)          /* unknown work key */
+#define ZEB_ERR_INPUT_MISSING (-2002)         /* a required input is missing */
+#define ZEB_ERR_NO_MATCH (-2003)              /* an input, process or work name matches nothing */
+#define ZEB_ERR_INPUT_DUPLICATE (-2004)       /* an input given twice, or differing from a fixed value */
+#define ZEB_ERR_INPUT_VALUE (-2005)           /* an input value is absent or does not fit its field */
+#define ZEB_ERR_UNKNOWN_HANDLE (-2008)        /* unknown instance handle */
+#define ZEB_ERR_UNKNOWN_OPTION (-2010)        /* unknown option path */
+#define ZEB_ERR_EMPTY_REQUEST (-2011)         /* the request is empty */
+#define ZEB_ERR_INSTANCE_INIT (-2012)         /* the instance could not be created or initialised */
+#define ZEB_ERR_HEX_ODD (-2013)               /* hexadecimal text of odd length */
+#define ZEB_ERR_OUTPUT_BUFFER (-3002)         /* output buffer too small */
+#define ZEB_ERR_UNKNOWN_OUTPUT (-3003)        /* unknown output key */
+#define ZEB_ERR_DOWNLOAD_MISSING (-3004)      /* a download value is missing from the response */
+#define ZEB_ERR_NO_RESPONSE (-3005)           /* no response received */
+#define ZEB_ERR_SIGN_IMAGE (-3006)            /* the signature could not be turned into a bitmap */
+#define ZEB_ERR_GROUP_LENGTH (-3007)          /* a nested group length is unknown or too long */
+#define ZEB_ERR_GROUP_REMAINING (-3008)       /* a nested group was not used up */
+#define ZEB_ERR_FIELD_LENGTH (-3009)          /* a field runs past the end of the response */
+#define ZEB_ERR_NET_CANCEL_FAILED (-4000)     /* the work failed and its automatic cancellation too */
+#define ZEB_ERR_NET_EXCHANGE (-4001)          /* the exchange with the host did not complete */
+#define ZEB_ERR_NET_SEND (-4010)              /* sending to the host failed */
+#define ZEB_ERR_NET_RECV (-4011)              /* receiving from the host failed */
+#define ZEB_ERR_NET_RECV_OVERFLOW (-4012)     /* the host's response is larger than the buffer */
+#define ZEB_ERR_NET_DECRYPT (-4020)           /* the host's response could not be unprotected */
+#define ZEB_ERR_NET_CANCELLED (-5003)         /* the work failed and was cancelled automatically */
+#define ZEB_ERR_NET_ADDRESS (-5004)           /* the host's address could not be found */
+#define ZEB_ERR_NET_STARTUP (-5006)           /* the socket library could not be started */
+#define ZEB_ERR_NET_SOCKET (-5007)            /* no socket could be made */
+#define ZEB_ERR_NET_CONNECT (-5008)           /* the host could not be reached */
+#define ZEB_ERR_NET_CLOSE (-5009)             /* closing the connection failed */
+#define ZEB_ERR_NET_HELLO_SEND (-5013)        /* sending the session hello failed */
+#define ZEB_ERR_NET_HELLO_RECV (-5014)        /* receiving the server hello failed */
+#define ZEB_ERR_NET_SEND_TIMEOUT (-5015)      /* the send time-out could not be set */
+#define ZEB_ERR_NET_RECV_TIMEOUT (-5016)      /* the receive time-out could not be set */
+#define ZEB_ERR_NET_CLIENT_HELLO (-5017)      /* the client hello could not be made */
+#define ZEB_ERR_NET_SERVER_HELLO (-5018)      /* the server hello is not valid */
+#define ZEB_ERR_NET_ENCRYPT (-5019)           /* the request could not be protected */
+#define ZEB_ERR_NET_SESSION_KEY (-5021)       /* the session keys could not be derived */
+#define ZEB_ERR_LINK_UNHANDLED (-7000)        /* the receive ended in no known way */
+#define ZEB_ERR_PORT_OPEN (-7001)             /* the port could not be opened */
+#define ZEB_ERR_PORT_WRITE (-7002)            /* writing to the device failed */
+#define ZEB_ERR_TIMEOUT (-7003)               /* no answer in time, or the instance is being destroyed */
+#define ZEB_ERR_POS_CANCEL (-7004)            /* cancelled by the cashier or the POS */
+#define ZEB_ERR_CAT_CANCEL (-7005)            /* cancelled by the terminal (DLE) */
+#define ZEB_ERR_CAT_NAK (-7006)               /* the terminal sent NAK or a damaged frame */
+#define ZEB_ERR_UNEXPECTED_FRAME (-7007)      /* an answer came where none, or only EOT, was expected */
+#define ZEB_ERR_EARLY_EOT (-7008)             /* the terminal ended the exchange early (EOT) */
+#define ZEB_ERR_RECV_STEP (-7010)             /* the receive got into an unknown step */
+#define ZEB_ERR_RECV_DESTROYED (-7011)        /* a device's length frame is too short */
+#define ZEB_ERR_RECV_LRC (-7012)              /* a device frame's check byte does not match */
+#define ZEB_ERR_UNEXPECTED_ANSWER (-7013)     /* a device gave an unexpected answer */
+#define ZEB_LINK_CONFIRM (-7014)              /* (inside a device link) the cashier confirmed */
+#define ZEB_ERR_PORT_CLOSED (-7015)           /* the port closed during the exchange */
+#define ZEB_ERR_UNSUPPORTED_INTERFACE (-9000) /* the work's interface type is not supported */
+
 #ifdef __cplusplus
 extern "C" {
 #endif
