@@ -18,4 +18,7 @@ public class ZEB_Module_RurezaruRiziMode {
   public static native byte[] ZEB_Output(int iProcID, byte[] szKey);
 
   public static native int ZEB_Execute(int iProcID, byte[] szWork);
+
+  /** From another thread while ZEB_Execute runs: Enter on a device's exchange. */
+  public static native int ZEB_Confirm(int iProcID);
 }

@@ -36,4 +36,9 @@ ZEB_EXPORT int ZEB_CALL ZEB_Cancel(int iProcID) {
   return Run_Cancel(iProcID);
 }
 
+ZEB_EXPORT int ZEB_CALL ZEB_Confirm(int iProcID) {
+  PrepareModuleCall();
+  return Run_Confirm(iProcID);
+}
+
 } // extern "C"

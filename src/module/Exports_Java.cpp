@@ -104,6 +104,11 @@ ZEB_EXPORT JNIEXPORT jint JNICALL Java_ZEB_1Module_1RurezaruRiziMode_ZEB_1Execut
   return ZEB_Execute(iProcID, TextPointer(szWork));
 }
 
+ZEB_EXPORT JNIEXPORT jint JNICALL Java_ZEB_1Module_1RurezaruRiziMode_ZEB_1Confirm(JNIEnv*, jclass,
+                                                                                  jint iProcID) {
+  return ZEB_Confirm(iProcID);
+}
+
 ZEB_EXPORT JNIEXPORT jint JNICALL Java_zeb_ZEB_1Module_ZEB_1Creat(JNIEnv* env, jclass cls) {
   return Java_ZEB_1Module_1RurezaruRiziMode_ZEB_1Creat(env, cls);
 }
@@ -125,6 +130,10 @@ ZEB_EXPORT JNIEXPORT jbyteArray JNICALL Java_zeb_ZEB_1Module_ZEB_1Output(JNIEnv*
 ZEB_EXPORT JNIEXPORT jint JNICALL Java_zeb_ZEB_1Module_ZEB_1Execute(JNIEnv* env, jclass cls, jint iProcID,
                                                                     jbyteArray work) {
   return Java_ZEB_1Module_1RurezaruRiziMode_ZEB_1Execute(env, cls, iProcID, work);
+}
+
+ZEB_EXPORT JNIEXPORT jint JNICALL Java_zeb_ZEB_1Module_ZEB_1Confirm(JNIEnv* env, jclass cls, jint iProcID) {
+  return Java_ZEB_1Module_1RurezaruRiziMode_ZEB_1Confirm(env, cls, iProcID);
 }
 
 } // extern "C"

@@ -12,10 +12,25 @@ int Run_Destroy(int iProcID) {
   return 0;
 }
 
-int Run_Cancel(int iProcID) {
+namespace {
+
+// A request of the POS to the instance's running exchange, logged as
+// "[szName] iProcID[n], Exchange[szWord]" or "...Exchange[None]".
+int RequestOnExchange(int iProcID, bool (CExchangeSignal::*fnRequest)(), const char* szName,
+                      const char* szWord) {
   CBusyHolder pInfo = Run_FindProcInfo(iProcID);
   if (!pInfo) return -2008;
-  const bool bRunning = pInfo->exchangeSignal.RequestCancel();
-  WriteLog(LOG_SY, "[ZEB_Cancel] iProcID[%d], Exchange[%s]", iProcID, bRunning ? "Cancel" : "None");
+  const bool bRunning = (pInfo->exchangeSignal.*fnRequest)();
+  WriteLog(LOG_SY, "[%s] iProcID[%d], Exchange[%s]", szName, iProcID, bRunning ? szWord : "None");
   return 0;
+}
+
+} // namespace
+
+int Run_Cancel(int iProcID) {
+  return RequestOnExchange(iProcID, &CExchangeSignal::RequestCancel, "ZEB_Cancel", "Cancel");
+}
+
+int Run_Confirm(int iProcID) {
+  return RequestOnExchange(iProcID, &CExchangeSignal::RequestConfirm, "ZEB_Confirm", "Confirm");
 }

@@ -12,3 +12,5 @@ int Run_Execute(int iProcID, const char* szWork);
 
 // Asks the instance's running exchange to cancel: 0, or -2008.
 int Run_Cancel(int iProcID);
+// Asks the instance's running exchange to confirm: 0, or -2008.
+int Run_Confirm(int iProcID);

@@ -1,5 +1,8 @@
 #include "ui/Dlg_State.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "support/DB_Parameter.h"
 
 namespace {
@@ -8,6 +11,12 @@ constexpr int kInset = 10;
 constexpr std::size_t kHeadingMax = 98;
 constexpr int kPumpMs = 10;
 constexpr const char* kGuideSeparator = "#GuideSeparator#";
+// The pad's signature area: x 0 to 127, y 0 to 63.
+constexpr int kSignWidth = 128;
+constexpr int kSignHeight = 64;
+constexpr std::uint8_t kPenLift = 0xEA;
+// Neighbouring points closer than this in both directions are joined.
+constexpr int kJoinDistance = 2;
 
 } // namespace
 
@@ -69,6 +78,7 @@ void CDlg_State::SetStateMessage(const std::string& szMain, const std::string& s
     m_button2Area = {};
     m_iButtonState = BUTTON_NONE;
   }
+  m_pSignPoints = nullptr;
   if (!m_bExists) return;
   m_backend->Invalidate();
   m_backend->Pump(kPumpMs, m_owner.bStop);
@@ -112,19 +122,54 @@ void CDlg_State::OnLButtonUp(int x, int y) {
 
 void CDlg_State::OnSize(int cx, int cy) { m_clientArea = {0, 0, cx, cy}; }
 
+void CDlg_State::Repaint() {
+  if (m_bExists) m_backend->Invalidate();
+}
+
 void CDlg_State::OnPaint() {
   const int cx = m_clientArea.Width();
   const int cy = m_clientArea.Height();
   const int iLineHeight = m_backend->LineHeight();
+  const int iPoints = m_pSignPoints ? static_cast<int>(m_pSignPoints->size()) : 0;
+  // Nothing drawn yet, or the signature started again: a clean buffer.
+  if (m_iPointsDrawn <= 0 || iPoints < m_iPointsDrawn) {
+    m_signMarks.clear();
+    m_iPointsDrawn = 0;
+  }
   int iBodyTop = kInset;
   m_szDrawnHeading = m_szHeading.substr(0, kHeadingMax);
   // The heading is underlined; the body starts below the line.
   if (!m_szDrawnHeading.empty()) iBodyTop = kInset + iLineHeight + kInset;
   m_bodyArea = {kInset, iBodyTop, cx - kInset, cy - kInset};
+  if (m_pSignPoints) DrawNewSignPoints(iBodyTop);
   const int iButtonBottom = cy - kInset;
   const int iButtonTop = iButtonBottom - (iLineHeight + 20);
   std::lock_guard lock(m_buttonLock);
   m_button1Area = m_szButton1.empty() ? SRect{} : SRect{kInset, iButtonTop, cx / 2 - kInset, iButtonBottom};
   m_button2Area =
       m_szButton2.empty() ? SRect{} : SRect{cx / 2 + kInset, iButtonTop, cx - kInset, iButtonBottom};
+}
+
+// Only the points not yet on the back buffer; each joins its predecessor
+// when they are close and gets a dot.
+void CDlg_State::DrawNewSignPoints(int iTop) {
+  const std::vector<std::uint16_t>& points = *m_pSignPoints;
+  const int iPoints = static_cast<int>(points.size());
+  if (m_iPointsDrawn >= iPoints) return;
+  const int sx = m_clientArea.Width() / kSignWidth;
+  const int sy = (m_clientArea.Height() - iTop) / kSignHeight;
+  const int iPen = 2 * std::max(sx, sy);
+  const auto x = [](std::uint16_t p) { return p >> 8; };
+  const auto y = [](std::uint16_t p) { return p & 0xFF; };
+  for (int i = m_iPointsDrawn; i < iPoints; ++i) {
+    const std::uint16_t point = points[i];
+    const std::uint16_t before = points[i > 0 ? i - 1 : 0];
+    if (x(point) == kPenLift || y(point) == kPenLift || x(before) == kPenLift || y(before) == kPenLift)
+      continue;
+    const int x2 = x(point) * sx, y2 = iTop + y(point) * sy;
+    if (std::abs(x(point) - x(before)) <= kJoinDistance && std::abs(y(point) - y(before)) <= kJoinDistance)
+      m_signMarks.push_back({x(before) * sx, iTop + y(before) * sy, x2, y2, iPen});
+    m_signMarks.push_back({x2, y2, x2, y2, iPen});
+  }
+  m_iPointsDrawn = iPoints;
 }
