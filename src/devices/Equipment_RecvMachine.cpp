@@ -10,10 +10,6 @@ std::uint8_t EquipmentLrc(const std::uint8_t* pData, std::size_t nSize) {
 
 namespace {
 
-bool IsLetterOrDigit(std::uint8_t c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
 // A length frame counts from its command byte through ETX: both must fit,
 // and the whole frame (STX, length, LRC around it) must fit the buffer.
 bool LengthFits(std::size_t nLength) {
@@ -57,7 +53,7 @@ int CSignPad_RecvMachine::PutByte(std::uint8_t cByte) {
   const std::size_t nSize = m_buffer.size();
   switch (m_iStep) {
   case 1:
-    m_iStep = cByte == POINT_COMMAND ? 2 : IsLetterOrDigit(cByte) ? 6 : 9;
+    m_iStep = cByte == POINT_COMMAND ? 2 : IsAsciiLetterOrDigit(cByte) ? 6 : 9;
     return EQUIPMENT_RECV_MORE;
   case 2:
   case 3:

@@ -34,6 +34,10 @@ enum enumEquipmentRecvError : int {
   EQUIPMENT_ERR_CHECK = -7012,     // LRC or CRC mismatch
 };
 
+inline bool IsAsciiLetterOrDigit(std::uint8_t c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
 // The devices' check byte: the XOR of the bytes (unlike the terminal's, no
 // bit is forced on).
 std::uint8_t EquipmentLrc(const std::uint8_t* pData, std::size_t nSize);

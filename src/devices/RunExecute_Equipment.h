@@ -21,6 +21,7 @@ class CRun_ProcInfo;
 // Result codes of the device links besides the machines' own.
 enum enumEquipmentResult : int {
   EQUIPMENT_ERR_RESULT = -7000,     // none of the results below
+  EQUIPMENT_ERR_PORT_OPEN = -7001,  // the port could not be opened
   EQUIPMENT_ERR_WRITE = -7002,      // a write wrote nothing
   EQUIPMENT_ERR_TIMEOUT = -7003,    // no answer in time, or the instance stops
   EQUIPMENT_ERR_POS_CANCEL = -7004, // the cashier or the POS cancelled

@@ -2,6 +2,8 @@
 #include <vector>
 
 #include "cat/Run_Interface_CAT.h"
+#include "devices/Run_Interface_Equipment.h"
+#include "devices/Run_Interface_Equipment_Customize.h"
 #include "engine/Run_Interface.h"
 
 namespace {
@@ -25,6 +27,11 @@ const std::vector<SInterfaceRow>& InterfaceTable() {
     {9,  9,  Create<CRun_I_CAT_BMP2Data>},
     {10, 10, Create<CRun_I_CAT_HexToAscii>},
     {11, 11, Create<CRun_I_CAT_SearchCAT>},
+    {12, 12, Create<CRun_I_Equipment_Sign_Set>},
+    {13, 13, Create<CRun_I_Equipment_PIN_Single>},
+    {15, 15, Create<CRun_I_Equipment_Sign_SearchEquipment>},
+    {16, 16, Create<CRun_I_Equipment_MultiPAD_Single>},
+    {17, 17, Create<CRun_I_Equipment_Customize>},
   };
   // clang-format on
   return rows;
