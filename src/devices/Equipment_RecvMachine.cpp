@@ -68,7 +68,7 @@ int CSignPad_RecvMachine::PutByte(std::uint8_t cByte) {
     if (nSize > 10) m_iStep = 7; // ten characters
     return EQUIPMENT_RECV_MORE;
   case 9:
-    if (!LengthFits(Word(1))) return EQUIPMENT_ERR_DESTROYED;
+    if (!LengthFits(Word(1))) return ZEB_ERR_RECV_DESTROYED;
     m_iStep = 10;
     return EQUIPMENT_RECV_MORE;
   case 10:
@@ -79,9 +79,9 @@ int CSignPad_RecvMachine::PutByte(std::uint8_t cByte) {
   case RECV_POINT:
   case RECV_IDENTIFICATION:
   case RECV_LENGTH_FRAME:
-    return LrcMatches() ? m_iStep : EQUIPMENT_ERR_CHECK;
+    return LrcMatches() ? m_iStep : ZEB_ERR_RECV_LRC;
   default:
-    return EQUIPMENT_ERR_STEP;
+    return ZEB_ERR_RECV_STEP;
   }
 }
 
@@ -96,7 +96,7 @@ int CPINPad_RecvMachine::PutByte(std::uint8_t cByte) {
   switch (m_iStep) {
   case 1:
     if (m_buffer.size() < 3) return EQUIPMENT_RECV_MORE;
-    if (!LengthFits(Word(1))) return EQUIPMENT_ERR_DESTROYED;
+    if (!LengthFits(Word(1))) return ZEB_ERR_RECV_DESTROYED;
     m_iStep = 2;
     return EQUIPMENT_RECV_MORE;
   case 2:
@@ -105,13 +105,13 @@ int CPINPad_RecvMachine::PutByte(std::uint8_t cByte) {
     m_iStep = 3;
     return EQUIPMENT_RECV_MORE;
   case 3: {
-    if (!LrcMatches()) return EQUIPMENT_ERR_CHECK;
+    if (!LrcMatches()) return ZEB_ERR_RECV_LRC;
     const int iValue = AnswerValue();
     // Command 0 without data would read as "no answer yet".
     return iValue != 0 ? iValue : DropFrame();
   }
   default:
-    return EQUIPMENT_ERR_STEP;
+    return ZEB_ERR_RECV_STEP;
   }
 }
 
@@ -136,25 +136,25 @@ int CMultiPAD_RecvMachine::PutByte(std::uint8_t cByte) {
   case 1:
     if (m_buffer.size() < HEADER_END) return EQUIPMENT_RECV_MORE;
     m_nLength = Word(HEADER_END - 2);
-    if (m_nLength + FRAME_EXTRA > FRAME_CAPACITY) return EQUIPMENT_ERR_DESTROYED;
+    if (m_nLength + FRAME_EXTRA > FRAME_CAPACITY) return ZEB_ERR_RECV_DESTROYED;
     m_nRemaining = m_nLength;
     m_iStep = 2;
     return EQUIPMENT_RECV_MORE;
   case 2:
     // A frame without data has no place for this byte.
-    if (m_nRemaining == 0) return EQUIPMENT_ERR_DESTROYED;
+    if (m_nRemaining == 0) return ZEB_ERR_RECV_DESTROYED;
     if (--m_nRemaining == 0) m_iStep = 3;
     return EQUIPMENT_RECV_MORE;
   case 3:
-    if (m_buffer.size() > m_nLength + FRAME_EXTRA) return EQUIPMENT_ERR_DESTROYED;
+    if (m_buffer.size() > m_nLength + FRAME_EXTRA) return ZEB_ERR_RECV_DESTROYED;
     if (m_buffer.size() == m_nLength + FRAME_EXTRA && cByte == EQUIPMENT_ETX) return CheckFrame();
     return EQUIPMENT_RECV_MORE;
   default:
-    return EQUIPMENT_ERR_STEP;
+    return ZEB_ERR_RECV_STEP;
   }
 }
 
 int CMultiPAD_RecvMachine::CheckFrame() const {
   const std::uint16_t iCrc = Crc16(m_buffer.data() + 1, m_nLength + HEADER_END - 1);
-  return iCrc == Word(m_nLength + HEADER_END) ? RECV_FRAME : EQUIPMENT_ERR_CHECK;
+  return iCrc == Word(m_nLength + HEADER_END) ? RECV_FRAME : ZEB_ERR_RECV_LRC;
 }

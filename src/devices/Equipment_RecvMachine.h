@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "ZEB_Module.h"
 #include "support/SecureBuffer.h"
 
 enum enumEquipmentControl : std::uint8_t {
@@ -27,13 +28,6 @@ enum enumEquipmentRecv : int {
   EQUIPMENT_RECV_DROPPED = INT_MIN,
 };
 
-// The machines' own failures, as the links return them.
-enum enumEquipmentRecvError : int {
-  EQUIPMENT_ERR_STEP = -7010,      // the machine was in an unknown step
-  EQUIPMENT_ERR_DESTROYED = -7011, // a length that no frame can have
-  EQUIPMENT_ERR_CHECK = -7012,     // LRC or CRC mismatch
-};
-
 inline bool IsAsciiLetterOrDigit(std::uint8_t c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
@@ -45,7 +39,7 @@ std::uint8_t EquipmentLrc(const std::uint8_t* pData, std::size_t nSize);
 class CEquipment_RecvMachine {
 public:
   // No frame of the pads is longer; a length announcing more ends the
-  // receive with EQUIPMENT_ERR_DESTROYED instead of growing the buffer.
+  // receive with ZEB_ERR_RECV_DESTROYED instead of growing the buffer.
   static constexpr std::size_t FRAME_CAPACITY = 16384;
 
   // Collects into the given buffer, which Reset empties.
@@ -58,8 +52,10 @@ public:
   void Reset();
 
   // One byte: EQUIPMENT_RECV_MORE, EQUIPMENT_RECV_DROPPED or a final
-  // result. After a final result the machine is Reset before it is fed
-  // again.
+  // result (the machine's own failures: ZEB_ERR_RECV_STEP,
+  // ZEB_ERR_RECV_DESTROYED for a length no frame can have,
+  // ZEB_ERR_RECV_LRC for a check byte or CRC that does not match). After a final result the machine is Reset
+  // before it is fed again.
   virtual int PutByte(std::uint8_t cByte) = 0;
 
   int Step() const { return m_iStep; }

@@ -19,9 +19,9 @@ struct SCancelReason {
   const char* szMessage;
 };
 constexpr SCancelReason kCancelReasons[] = {
-    {EQUIPMENT_ERR_CHECK, "Serial Recv NAK"},
-    {EQUIPMENT_ERR_POS_CANCEL, "Serial POS Cancel"},
-    {EQUIPMENT_ERR_TIMEOUT, "Serial Recv TimeOut"},
+    {ZEB_ERR_RECV_LRC, "Serial Recv NAK"},
+    {ZEB_ERR_POS_CANCEL, "Serial POS Cancel"},
+    {ZEB_ERR_TIMEOUT, "Serial Recv TimeOut"},
 };
 
 } // namespace
@@ -71,7 +71,7 @@ int CRunExecute_Equipment::OpenAndWrite(const char* szFunc, const std::string& s
                                         int iTimeOut) {
   if (int iResult = m_pSerial->CommPortOpen(szPort, dwBaudRate); iResult != 0) return iResult;
   if (m_pSerial->WriteComm(pSend, nSend) == 0)
-    return Fail(szFunc, __LINE__, EQUIPMENT_ERR_WRITE, "WriteComm SendMsg Fail");
+    return Fail(szFunc, __LINE__, ZEB_ERR_PORT_WRITE, "WriteComm SendMsg Fail");
   return iTimeOut == 0 ? 0 : 1;
 }
 
@@ -81,7 +81,7 @@ bool CRunExecute_Equipment::CancelOnDevice(const char* szFunc, int iResult,
                                    [iResult](const SCancelReason& row) { return row.iResult == iResult; });
   if (reason == std::end(kCancelReasons)) return false;
   Fail(szFunc, __LINE__, iResult, reason->szMessage);
-  iOut = Write(cancel) ? iResult : Fail(szFunc, __LINE__, EQUIPMENT_ERR_WRITE, "WriteComm POS Cancel Fail");
+  iOut = Write(cancel) ? iResult : Fail(szFunc, __LINE__, ZEB_ERR_PORT_WRITE, "WriteComm POS Cancel Fail");
   return true;
 }
 
@@ -92,15 +92,15 @@ int CRunExecute_Equipment::Equipment_RecvWait(CEquipment_RecvMachine& machine, i
   int iResult = EQUIPMENT_RECV_MORE;
   for (;;) {
     if (m_owner.bStop || zeb::platform::MonotonicMs() >= iDeadline) {
-      iResult = EQUIPMENT_ERR_TIMEOUT;
+      iResult = ZEB_ERR_TIMEOUT;
       break;
     }
     if (m_owner.exchangeSignal.TakeCancel() || TakeButton(CDlg_State::BUTTON2_CLICKED)) {
-      iResult = EQUIPMENT_ERR_POS_CANCEL;
+      iResult = ZEB_ERR_POS_CANCEL;
       break;
     }
     if (bConfirm && (m_owner.exchangeSignal.TakeConfirm() || TakeButton(CDlg_State::BUTTON1_CLICKED))) {
-      iResult = EQUIPMENT_CONFIRM;
+      iResult = ZEB_LINK_CONFIRM;
       break;
     }
     iResult = Equipment_RecvDataAnalize(machine);
@@ -132,13 +132,13 @@ int CRunExecute_Equipment::Equipment_RecvDataAnalize(CEquipment_RecvMachine& mac
       WriteLog(LOG_ERR, "Recv Data ETX Error : Step[%d], DataSize[%d].", machine.DroppedStep(),
                machine.DroppedSize());
       continue;
-    case EQUIPMENT_ERR_CHECK:
+    case ZEB_ERR_RECV_LRC:
       m_owner.ReportError(m_szUnit, szFunc.c_str(), __LINE__, "%s 불일치", m_szCheckName);
       return iResult;
-    case EQUIPMENT_ERR_DESTROYED:
+    case ZEB_ERR_RECV_DESTROYED:
       m_owner.ReportError(m_szUnit, szFunc.c_str(), __LINE__, "%s", "Recv Data Destroy.");
       return iResult;
-    case EQUIPMENT_ERR_STEP:
+    case ZEB_ERR_RECV_STEP:
       m_owner.ReportError(m_szUnit, szFunc.c_str(), __LINE__,
                           "[Step Error] Equipment_RecvDataAnalize : Step[%d], DataSize[%d].", machine.Step(),
                           static_cast<int>(machine.Buffer().size()));
@@ -151,5 +151,5 @@ int CRunExecute_Equipment::Equipment_RecvDataAnalize(CEquipment_RecvMachine& mac
   m_owner.ReportError(m_szUnit, szFunc.c_str(), __LINE__,
                       "[Serial Controller] Comm Port Close : Step[%d], DataSize[%d].", machine.Step(),
                       static_cast<int>(machine.Buffer().size()));
-  return EQUIPMENT_ERR_PORT_CLOSE;
+  return ZEB_ERR_PORT_CLOSED;
 }

@@ -18,20 +18,6 @@
 
 class CRun_ProcInfo;
 
-// Result codes of the device links besides the machines' own.
-enum enumEquipmentResult : int {
-  EQUIPMENT_ERR_RESULT = -7000,     // none of the results below
-  EQUIPMENT_ERR_PORT_OPEN = -7001,  // the port could not be opened
-  EQUIPMENT_ERR_WRITE = -7002,      // a write wrote nothing
-  EQUIPMENT_ERR_TIMEOUT = -7003,    // no answer in time, or the instance stops
-  EQUIPMENT_ERR_POS_CANCEL = -7004, // the cashier or the POS cancelled
-  EQUIPMENT_ERR_NAK = -7006,        // the PIN pad refused the request
-  EQUIPMENT_ERR_TYPE = -7007,       // an answer where none (or another) was expected
-  EQUIPMENT_ERR_ANSWER = -7013,     // an unexpected answer in a transaction set
-  EQUIPMENT_CONFIRM = -7014,        // the cashier or the POS confirmed
-  EQUIPMENT_ERR_PORT_CLOSE = -7015, // the port closed while waiting
-};
-
 class CRunExecute_Equipment {
 public:
   // szUnit names the link in its reports; the check's name ("LRC", "CRC")
@@ -52,9 +38,9 @@ public:
   CDlg_State& StateView() { return *m_pStateView; }
 
 protected:
-  // One answer: the machine's final result, EQUIPMENT_ERR_TIMEOUT,
-  // EQUIPMENT_ERR_POS_CANCEL, EQUIPMENT_CONFIRM (only with bConfirm) or
-  // EQUIPMENT_ERR_PORT_CLOSE. The machine starts empty.
+  // One answer: the machine's final result, ZEB_ERR_TIMEOUT,
+  // ZEB_ERR_POS_CANCEL, ZEB_LINK_CONFIRM (only with bConfirm) or
+  // ZEB_ERR_PORT_CLOSED. The machine starts empty.
   int Equipment_RecvWait(CEquipment_RecvMachine& machine, int iTimeOut, bool bConfirm);
 
   // Opens the port and writes the request; 1 when the exchange goes on, else
@@ -63,7 +49,7 @@ protected:
                    const std::uint8_t* pSend, int nSend, int iTimeOut);
   bool Write(std::span<const std::uint8_t> bytes);
   // A cancel, time-out or damaged answer: its message, the device told to
-  // cancel. iResult, or EQUIPMENT_ERR_WRITE when the cancel was not written.
+  // cancel. iResult, or ZEB_ERR_PORT_WRITE when the cancel was not written.
   // False when iResult is none of those.
   bool CancelOnDevice(const char* szFunc, int iResult, std::span<const std::uint8_t> cancel, int& iOut);
   int Fail(const char* szFunc, int iLine, int iResult, const char* szMessage);

@@ -21,8 +21,8 @@ int CRunExecute_Equipment_MultiPAD::Equipment_TransactionSingle(const std::strin
     return iGoOn;
   CMultiPAD_RecvMachine machine(recv);
   const int iRecv = Equipment_RecvWait(machine, iTimeOut, false);
-  if (iRecv == EQUIPMENT_ERR_DESTROYED || iRecv == EQUIPMENT_ERR_STEP) return iRecv;
-  if (iRecv == EQUIPMENT_ERR_PORT_CLOSE) {
+  if (iRecv == ZEB_ERR_RECV_DESTROYED || iRecv == ZEB_ERR_RECV_STEP) return iRecv;
+  if (iRecv == ZEB_ERR_PORT_CLOSED) {
     Serial().CommPortOpen(szPort, dwBaudRate);
     return iRecv;
   }
@@ -31,7 +31,8 @@ int CRunExecute_Equipment_MultiPAD::Equipment_TransactionSingle(const std::strin
 
 int CRunExecute_Equipment_MultiPAD::JudgeRecv(int iRecv, bool bRecv) {
   if (iRecv == CMultiPAD_RecvMachine::RECV_FRAME)
-    return bRecv ? iRecv : Fail(kSingleFunc, __LINE__, EQUIPMENT_ERR_TYPE, "Serial Recv Type[CRC] Error");
+    return bRecv ? iRecv
+                 : Fail(kSingleFunc, __LINE__, ZEB_ERR_UNEXPECTED_FRAME, "Serial Recv Type[CRC] Error");
   if (int iResult = 0; CancelOnDevice(kSingleFunc, iRecv, CANCEL_FRAME, iResult)) return iResult;
-  return Fail(kSingleFunc, __LINE__, EQUIPMENT_ERR_RESULT, "수신결과를 정상적으로 처리 하지 못했다.");
+  return Fail(kSingleFunc, __LINE__, ZEB_ERR_LINK_UNHANDLED, "수신결과를 정상적으로 처리 하지 못했다.");
 }

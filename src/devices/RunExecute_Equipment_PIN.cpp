@@ -22,14 +22,14 @@ int CRunExecute_Equipment_PIN::Equipment_TransactionSingle(const std::string& sz
     return iGoOn;
   CPINPad_RecvMachine machine(recv);
   int iRecv = Equipment_RecvWait(machine, iTimeOut, true);
-  while (iRecv == EQUIPMENT_CONFIRM && !m_owner.bStop) {
+  while (iRecv == ZEB_LINK_CONFIRM && !m_owner.bStop) {
     WriteLog(LOG_SY, "%s", "Serial POS Confirm");
     if (!Write(CONFIRM_FRAME))
-      return Fail(kSingleFunc, __LINE__, EQUIPMENT_ERR_WRITE, "WriteComm POS Confirm Fail");
+      return Fail(kSingleFunc, __LINE__, ZEB_ERR_PORT_WRITE, "WriteComm POS Confirm Fail");
     iRecv = Equipment_RecvWait(machine, iTimeOut, true);
   }
-  if (iRecv == EQUIPMENT_ERR_DESTROYED || iRecv == EQUIPMENT_ERR_STEP) return iRecv;
-  if (iRecv == EQUIPMENT_ERR_PORT_CLOSE) {
+  if (iRecv == ZEB_ERR_RECV_DESTROYED || iRecv == ZEB_ERR_RECV_STEP) return iRecv;
+  if (iRecv == ZEB_ERR_PORT_CLOSED) {
     // Reopened for what follows; this exchange is lost.
     Serial().CommPortOpen(szPort, dwBaudRate);
     return iRecv;
@@ -39,15 +39,15 @@ int CRunExecute_Equipment_PIN::Equipment_TransactionSingle(const std::string& sz
 
 int CRunExecute_Equipment_PIN::JudgeRecv(int iRecv, bool bRecv) {
   if (int iResult = 0; CancelOnDevice(kSingleFunc, iRecv, CANCEL_FRAME, iResult)) return iResult;
-  if (iRecv == -EQUIPMENT_NAK) return Fail(kSingleFunc, __LINE__, EQUIPMENT_ERR_NAK, "Serial Recv NAK");
+  if (iRecv == -EQUIPMENT_NAK) return Fail(kSingleFunc, __LINE__, ZEB_ERR_CAT_NAK, "Serial Recv NAK");
   if (iRecv == -EQUIPMENT_ACK)
-    return bRecv ? Fail(kSingleFunc, __LINE__, EQUIPMENT_ERR_TYPE, "Serial Recv Type[ACK] Error") : 0;
+    return bRecv ? Fail(kSingleFunc, __LINE__, ZEB_ERR_UNEXPECTED_FRAME, "Serial Recv Type[ACK] Error") : 0;
   if (iRecv < 0) {
     m_owner.ReportError(kUnit, kSingleFunc, __LINE__, "Serial Recv Type[0x%X(%d)] Error",
                         static_cast<unsigned>(iRecv), iRecv);
-    return EQUIPMENT_ERR_TYPE;
+    return ZEB_ERR_UNEXPECTED_FRAME;
   }
   if (bRecv) return 0;
   m_owner.ReportError(kUnit, kSingleFunc, __LINE__, "Serial Recv Type[bResultAnalysis(%s)] Error", "false");
-  return EQUIPMENT_ERR_TYPE;
+  return ZEB_ERR_UNEXPECTED_FRAME;
 }

@@ -36,23 +36,23 @@ int CRunExecute_Equipment_Sign::Equipment_TransactionSingle(const std::string& s
   if (int iGoOn = OpenAndWrite(kSingleFunc, szPort, dwBaudRate, pSend, nSend, iTimeOut); iGoOn != 1)
     return iGoOn;
   CSignPad_RecvMachine machine(recv);
-  int iRecv = EQUIPMENT_ERR_RESULT;
-  int iPrevious = EQUIPMENT_ERR_RESULT;
+  int iRecv = ZEB_ERR_LINK_UNHANDLED;
+  int iPrevious = ZEB_ERR_LINK_UNHANDLED;
   while (!m_owner.bStop) {
     iPrevious = iRecv;
     iRecv = Equipment_RecvWait(machine, iTimeOut, true);
     if (iRecv == CSignPad_RecvMachine::RECV_POINT && bSigning) {
       ShowPoint(recv);
-    } else if (iRecv == EQUIPMENT_CONFIRM) {
+    } else if (iRecv == ZEB_LINK_CONFIRM) {
       WriteLog(LOG_SY, "%s", "Serial POS Confirm");
       if (!Write(CONFIRM_FRAME))
-        return Fail(kSingleFunc, __LINE__, EQUIPMENT_ERR_WRITE, "WriteComm POS Confirm Fail");
-    } else if (iRecv == EQUIPMENT_ERR_PORT_CLOSE) {
+        return Fail(kSingleFunc, __LINE__, ZEB_ERR_PORT_WRITE, "WriteComm POS Confirm Fail");
+    } else if (iRecv == ZEB_ERR_PORT_CLOSED) {
       // A signature in progress goes on on the port that came back.
       const bool bInSignature =
-          iPrevious == CSignPad_RecvMachine::RECV_POINT || iPrevious == EQUIPMENT_CONFIRM;
+          iPrevious == CSignPad_RecvMachine::RECV_POINT || iPrevious == ZEB_LINK_CONFIRM;
       if (Serial().CommPortOpen(szPort, dwBaudRate) != 0 || !bInSignature) break;
-    } else if (iRecv == EQUIPMENT_ERR_DESTROYED || iRecv == EQUIPMENT_ERR_STEP) {
+    } else if (iRecv == ZEB_ERR_RECV_DESTROYED || iRecv == ZEB_ERR_RECV_STEP) {
       return iRecv;
     } else {
       break;
@@ -63,11 +63,12 @@ int CRunExecute_Equipment_Sign::Equipment_TransactionSingle(const std::string& s
 
 int CRunExecute_Equipment_Sign::JudgeRecv(int iRecv, bool bFrameExpected) {
   if (IsFrameKind(iRecv))
-    return bFrameExpected ? iRecv
-                          : Fail(kSingleFunc, __LINE__, EQUIPMENT_ERR_TYPE, "Serial Recv Type[LRC] Error");
-  if (iRecv == EQUIPMENT_ERR_PORT_CLOSE) return iRecv; // reported when it happened
+    return bFrameExpected
+               ? iRecv
+               : Fail(kSingleFunc, __LINE__, ZEB_ERR_UNEXPECTED_FRAME, "Serial Recv Type[LRC] Error");
+  if (iRecv == ZEB_ERR_PORT_CLOSED) return iRecv; // reported when it happened
   if (int iResult = 0; CancelOnDevice(kSingleFunc, iRecv, CANCEL_FRAME, iResult)) return iResult;
-  return Fail(kSingleFunc, __LINE__, EQUIPMENT_ERR_RESULT, "수신결과를 정상적으로 처리 하지 못했다.");
+  return Fail(kSingleFunc, __LINE__, ZEB_ERR_LINK_UNHANDLED, "수신결과를 정상적으로 처리 하지 못했다.");
 }
 
 void CRunExecute_Equipment_Sign::ShowPoint(const SecureBytes& message) {
@@ -91,7 +92,7 @@ int CRunExecute_Equipment_Sign::CheckInitialiseAnswer(int iRecv, const SecureByt
   if (iRecv == CSignPad_RecvMachine::RECV_LENGTH_FRAME && iCommand == EQUIPMENT_ACK) return 0;
   m_owner.ReportError(kUnit, kSetFunc, __LINE__, "Unknown iCommandID : CommandID[%X], Recv Size[%d]",
                       iCommand, static_cast<int>(answer.size()));
-  return EQUIPMENT_ERR_ANSWER;
+  return ZEB_ERR_UNEXPECTED_ANSWER;
 }
 
 int CRunExecute_Equipment_Sign::Equipment_Sign_TransactionSet(const std::string& szPort,
@@ -112,7 +113,7 @@ int CRunExecute_Equipment_Sign::Equipment_Sign_TransactionSet(const std::string&
   if (iRecv != CSignPad_RecvMachine::RECV_LENGTH_FRAME) {
     m_owner.ReportError(kUnit, kSetFunc, __LINE__, "Unknown Mode : Mode[%d], Recv Size[%d]", iRecv,
                         static_cast<int>(recv.size()));
-    return EQUIPMENT_ERR_ANSWER;
+    return ZEB_ERR_UNEXPECTED_ANSWER;
   }
   if (!bFrameExpected) return 0;
   SecureBytes unused;

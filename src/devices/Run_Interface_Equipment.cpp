@@ -115,10 +115,10 @@ EProbe ProbePort(CRunExecute_Equipment_Sign& link, const std::string& szPort, st
   const int iRecv = link.Equipment_TransactionSingle(
       szPort, frame.data(), static_cast<int>(frame.size()), dwBaudRate,
       CRun_I_Equipment_Sign_SearchEquipment::PROBE_TIMEOUT, answer, true, false);
-  if (iRecv == EQUIPMENT_ERR_POS_CANCEL) return EProbe::Cancelled;
+  if (iRecv == ZEB_ERR_POS_CANCEL) return EProbe::Cancelled;
   if (IsPadAnswer(iRecv, answer)) return EProbe::Answered;
   link.Serial().CommPortClose();
-  return iRecv == EQUIPMENT_ERR_PORT_OPEN ? EProbe::Absent : EProbe::Silent;
+  return iRecv == ZEB_ERR_PORT_OPEN ? EProbe::Absent : EProbe::Silent;
 }
 
 int ScanPorts(CRun_ProcInfo& info, CRunExecute_Equipment_Sign& link, int iLimit) {
@@ -128,7 +128,7 @@ int ScanPorts(CRun_ProcInfo& info, CRunExecute_Equipment_Sign& link, int iLimit)
     for (std::uint32_t dwBaudRate : kSearchSpeeds) {
       const EProbe eProbe = ProbePort(link, szPort, dwBaudRate);
       if (eProbe == EProbe::Answered) return SearchFound(info, szPort, dwBaudRate);
-      if (eProbe == EProbe::Cancelled) return EQUIPMENT_ERR_POS_CANCEL;
+      if (eProbe == EProbe::Cancelled) return ZEB_ERR_POS_CANCEL;
       if (eProbe == EProbe::Absent) break; // no such port: no speed needs a try
     }
   }
@@ -200,7 +200,7 @@ int CRun_I_Equipment_Sign_SearchEquipment::Run_SendRecv(CRun_ProcInfo& info) {
   const SDeviceLine line = EquipmentLine(info);
   const EProbe eProbe = ProbePort(link, line.szPort, line.dwBaudRate);
   if (eProbe == EProbe::Answered) return SearchFound(info, line.szPort, line.dwBaudRate);
-  if (eProbe == EProbe::Cancelled) return EQUIPMENT_ERR_POS_CANCEL;
+  if (eProbe == EProbe::Cancelled) return ZEB_ERR_POS_CANCEL;
   return ScanPorts(info, link, iLimit);
 }
 

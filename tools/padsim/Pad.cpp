@@ -136,8 +136,9 @@ void Pad::AnswerInitialise(std::vector<Action>& actions) {
 
 void Pad::StreamStrokes(std::vector<Action>& actions) {
   const std::vector<StrokePoint>& points = m_settings.strokes;
-  while (m_nNextPoint < points.size()) {
+  for (;;) {
     if (static_cast<int>(m_nNextPoint) == m_settings.iHangUpAfter && HangUpNow(actions)) return;
+    if (m_nNextPoint == points.size()) break;
     const StrokePoint point = points[m_nNextPoint++];
     const char* szMeaning = point.x == 0xEE ? "restart" : point.x == 0xEA ? "pen lift" : "point";
     Send(PointMessage(point.x, point.y), szMeaning, actions, false);
