@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "DeviceFixture.h"
+#include "PtyPeer.h"
 #include "SignImageBuilder.h"
 #include "devices/Equipment_RecvMachine.h"
 #include "sign/Utility_SignToBMP.h"
@@ -92,6 +93,167 @@ TEST_F(EquipmentWorkTest, ASignatureRequestEndsAsTheBitmapOfTheSignature) {
   for (const std::string& szFrame :
        {"\x02\x00\x04\xA0\x31\x32\x03\xA4"s, szRequest, "\x02\x00\x02\x04\x03\x05"s})
     EXPECT_NE(szRecord.find("RX " + HexRecord(szFrame)), std::string::npos) << HexRecord(szFrame);
+}
+
+// ---- Sign pad search ----
+
+TEST_F(EquipmentWorkTest, TheSearchTriesEveryPortAtFiveSpeedsAndStoresWhereThePadAnswers) {
+  // COM1 and COM2 are silent lines; the pad on COM3 runs at 115200 Bd only.
+  ptytest::CPty com1, com2;
+  ASSERT_EQ(::symlink(com1.SlavePath().c_str(), (m_szFolder + "ports/COM1").c_str()), 0);
+  ASSERT_EQ(::symlink(com2.SlavePath().c_str(), (m_szFolder + "ports/COM2").c_str()), 0);
+  StartPadsim(3, {"--pad", "sign", "--speed", "115200"});
+  const RunSpec work = devicetest::SearchWork();
+  ASSERT_EQ(RunWork(work, {{"Max Port", "5"}}), 0) << Errors();
+  EXPECT_EQ(Output("Port"), ComPort(3));
+  EXPECT_EQ(Output("Baudrate"), "115200");
+  EXPECT_EQ(Info().Para().GetPara(PARA_Equipment_Port), ComPort(3));
+  EXPECT_EQ(Info().Para().GetPara(PARA_Equipment_Baudrate), "115200");
+  EXPECT_EQ(Errors(), "") << "the silent tries are no errors of the search";
+  const std::string kInitialise = "\x02\x00\x04\xA0\x31\x32\x03\xA4"s;
+  // The configured port first, then each port at every speed.
+  EXPECT_EQ(zebtest::Count(com1.ReceiveFor(100), kInitialise), 6u);
+  EXPECT_EQ(zebtest::Count(com2.ReceiveFor(100), kInitialise), 5u);
+}
+
+TEST_F(EquipmentWorkTest, ASearchWithoutPadFindsNothing) {
+  const RunSpec work = devicetest::SearchWork();
+  EXPECT_EQ(RunWork(work, {{"Max Port", "2"}}), -1);
+  EXPECT_EQ(Info().Para().GetPara(PARA_Equipment_Port), ComPort(1));
+}
+
+// ---- PIN pad ----
+
+struct SPINCase {
+  const char* szName;
+  std::vector<std::string> args;
+  bool bMessageWork;
+  int iResult;
+  std::string szErrors;
+  std::string szPadRecord; // what the pad received after the request
+};
+
+TEST_F(EquipmentWorkTest, ThePINPadsAnswersAreJudgedByWhatTheWorkExpects) {
+  SetPara(PARA_Equipment_TimeOut, "300");
+  const SPINCase cases[] = {
+      {"a PIN block", {}, false, 0, "", ""},
+      {"an acknowledgement where a PIN block is expected",
+       {"--ack-only"},
+       false,
+       ZEB_ERR_UNEXPECTED_FRAME,
+       "Serial Recv Type[ACK] Error\r\n",
+       ""},
+      {"a negative acknowledgement", {"--nak"}, false, ZEB_ERR_CAT_NAK, "Serial Recv NAK\r\n", ""},
+      {"an acknowledged message", {}, true, 0, "", ""},
+      {"a wrong LRC",
+       {"--bad-check", "1"},
+       false,
+       ZEB_ERR_RECV_LRC,
+       "LRC 불일치\r\nSerial Recv NAK\r\n",
+       "RX 02 00 03 F7 06 03 F1"},
+      {"a frame without ETX is dropped; the wait times out",
+       {"--etx-missing"},
+       false,
+       ZEB_ERR_TIMEOUT,
+       "Serial Recv TimeOut\r\n",
+       "RX 02 00 03 F7 06 03 F1"},
+  };
+  for (const SPINCase& c : cases) {
+    Info().szError.clear();
+    Info().inputs.clear();
+    Info().outputs.clear();
+    std::vector<std::string> args = {"--pad", "pin"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    CPadsim& pad = StartPadsim(1, args);
+    const RunSpec work = c.bMessageWork ? devicetest::MessageWork() : devicetest::PINRequestWork();
+    const auto inputs = c.bMessageWork
+                            ? std::vector<std::pair<std::string, std::string>>{{"Msg 1", "PIN please"}}
+                            : std::vector<std::pair<std::string, std::string>>{{"PIN Kind", "00"}};
+    EXPECT_EQ(RunWork(work, inputs), c.iResult) << c.szName;
+    EXPECT_EQ(Errors(), c.szErrors) << c.szName;
+    if (c.iResult == 0 && !c.bMessageWork) {
+      EXPECT_EQ(Output("PIN Block"), "1234FFFFFFFFFFFF") << c.szName;
+    }
+    EXPECT_TRUE(pad.WaitForRecord(c.szPadRecord)) << c.szName;
+    m_padsims.clear();
+  }
+  EXPECT_NE(Logs().find("Recv Data ETX Error : Step[2], DataSize[22]."), std::string::npos);
+}
+
+TEST_F(EquipmentWorkTest, EnterOnAPINRequestTellsThePadAndItsAnswerIsJudged) {
+  CPadsim& pad = StartPadsim(1, {"--pad", "pin", "--wait-confirm"});
+  const RunSpec work = devicetest::PINRequestWork();
+  int iResult = -1;
+  std::thread call([&] { iResult = RunWork(work, {{"PIN Kind", "00"}}); });
+  const bool bWaiting = pad.WaitForRecord("waiting for confirm");
+  Info().exchangeSignal.RequestConfirm();
+  call.join();
+  ASSERT_TRUE(bWaiting);
+  EXPECT_EQ(iResult, 0) << Errors();
+  EXPECT_TRUE(pad.WaitForRecord("RX 02 00 03 F7 0C 03 FB"));
+  EXPECT_EQ(Output("PIN Block"), "1234FFFFFFFFFFFF");
+}
+
+// ---- MultiPAD ----
+
+struct SMultiPADCase {
+  const char* szName;
+  std::vector<std::string> args;
+  int iResult;
+  std::string szErrors;
+  bool bCancelFrame;
+};
+
+TEST_F(EquipmentWorkTest, TheMultiPADsAnswersAreCheckedByTheirCRC) {
+  const SMultiPADCase cases[] = {
+      {"an answer", {"--answer", "0123"}, 0, "", false},
+      {"an answer without data", {"--empty-answer"}, ZEB_ERR_RECV_DESTROYED, "Recv Data Destroy.\r\n", false},
+      {"a wrong CRC", {"--bad-check", "1"}, ZEB_ERR_RECV_LRC, "CRC 불일치\r\nSerial Recv NAK\r\n", true},
+  };
+  // The request, its CRC computed here.
+  std::string szRequest = "\x02\x00\xE1\x41\x0E\x01\x31\x00\x01Q"s;
+  std::uint16_t crc = 0;
+  for (std::size_t i = 1; i < szRequest.size(); ++i) {
+    crc ^= static_cast<std::uint16_t>(static_cast<std::uint8_t>(szRequest[i]) << 8);
+    for (int bit = 0; bit < 8; ++bit)
+      crc = static_cast<std::uint16_t>(crc & 0x8000 ? (crc << 1) ^ 0x8005 : crc << 1);
+  }
+  szRequest += std::string{static_cast<char>(crc >> 8), static_cast<char>(crc & 0xFF), '\x03'};
+  for (const SMultiPADCase& c : cases) {
+    Info().szError.clear();
+    Info().outputs.clear();
+    std::vector<std::string> args = {"--pad", "multipad"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    CPadsim& pad = StartPadsim(1, args);
+    const RunSpec work = devicetest::StateQuestionWork();
+    EXPECT_EQ(RunWork(work, {}), c.iResult) << c.szName;
+    EXPECT_EQ(Errors(), c.szErrors) << c.szName;
+    if (c.iResult == 0) {
+      EXPECT_EQ(Output("State"), "0123") << c.szName;
+    }
+    EXPECT_TRUE(pad.WaitForRecord("RX " + HexRecord(szRequest))) << c.szName;
+    const std::string szCancel = "RX 02 00 0B 01 0E 01 31 00 00 E6 B7 03";
+    if (c.bCancelFrame) {
+      EXPECT_TRUE(pad.WaitForRecord(szCancel)) << c.szName;
+    }
+    m_padsims.clear();
+  }
+}
+
+TEST_F(EquipmentWorkTest, EscCancelsAMultiPADExchangeAndEnterIsIgnored) {
+  CPadsim& pad = StartPadsim(1, {"--pad", "multipad", "--silence"});
+  const RunSpec work = devicetest::StateQuestionWork();
+  SetPara(PARA_SCR_TimeOut_State, "20000");
+  int iResult = 0;
+  std::thread call([&] { iResult = RunWork(work, {}); });
+  const bool bAsked = pad.WaitForRecord("-- request");
+  Info().exchangeSignal.RequestConfirm();
+  Info().exchangeSignal.RequestCancel();
+  call.join();
+  ASSERT_TRUE(bAsked);
+  EXPECT_EQ(iResult, ZEB_ERR_POS_CANCEL);
+  EXPECT_EQ(Errors(), "Serial POS Cancel\r\n");
+  EXPECT_TRUE(pad.WaitForRecord("RX 02 00 0B 01 0E 01 31 00 00 E6 B7 03"));
 }
 
 } // namespace
