@@ -40,6 +40,8 @@ std::string CommandName(std::uint8_t c) {
     return "cancel";
   case kEnd:
     return "end";
+  case kSignRequest:
+    return "sign request";
   default:
     return "request";
   }
