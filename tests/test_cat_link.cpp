@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "PtyPeer.h"
+#include "TestClock.h"
 #include "TestSupport.h"
 #include "cat/RunExecute_CAT.h"
 #include "catalogue/RunSpec.h"
@@ -93,6 +94,15 @@ protected:
     ModuleFolderTest::TearDown();
   }
 
+  // The exchange timed by the test's clock: time-outs pass when the test
+  // says so.
+  zebtest::CTestClock& UseTestClock() {
+    m_pLink->pCAT.reset();
+    Info().exchangeSignal.UseClock(m_clock);
+    m_pLink->pCAT = std::make_unique<CRunExecute_CAT>(Info());
+    return m_clock;
+  }
+
   // A fresh exchange for the next case of a table.
   void Renew() {
     m_pLink.reset();
@@ -132,6 +142,7 @@ protected:
     t.HearFrame();
   }
 
+  zebtest::CTestClock m_clock;
   std::unique_ptr<SLink> m_pLink;
 };
 
@@ -264,9 +275,11 @@ TEST_F(CATLinkTest, ADLEWithTheTerminalsReason) {
 
 TEST_F(CATLinkTest, ADLEWithoutReason) {
   Info().Para().SetPara(PARA_CAT_TimeOut_RecvDLEMsg, "200", 1);
-  Terminal().Start([](CTerminal& t) {
+  zebtest::CTestClock& clock = UseTestClock();
+  Terminal().Start([&clock](CTerminal& t) {
     AcceptRequest(t);
     t.Say(kDLE);
+    EXPECT_TRUE(clock.Pass(200)) << "the wait for the reason";
   });
   EXPECT_EQ(Set(true), -7005);
   EXPECT_EQ(Errors(), "Serial Recv CAT Cancel\r\n"
@@ -275,8 +288,10 @@ TEST_F(CATLinkTest, ADLEWithoutReason) {
 }
 
 TEST_F(CATLinkTest, SilenceEndsWithATimeOutAndACancelOnTheTerminal) {
-  Terminal().Start([](CTerminal& t) {
+  zebtest::CTestClock& clock = UseTestClock();
+  Terminal().Start([&clock](CTerminal& t) {
     t.HearFrame();
+    EXPECT_TRUE(clock.Pass(300));
     t.Hear(3);
   });
   EXPECT_EQ(Single(true, 300), -7003);
@@ -287,12 +302,14 @@ TEST_F(CATLinkTest, SilenceEndsWithATimeOutAndACancelOnTheTerminal) {
 
 TEST_F(CATLinkTest, AFrameSlowerThanTheFrameTimeOutIsDropped) {
   Info().Para().SetPara(PARA_CAT_TimeOut_RecvComplete, "200", 1);
-  Terminal().Start([](CTerminal& t) {
+  zebtest::CTestClock& clock = UseTestClock();
+  Terminal().Start([&clock](CTerminal& t) {
     t.HearFrame();
     t.Say(kResponse.substr(0, 3));
-    // Far beyond the frame time-out; the rest is noise without its STX.
-    t.HearFor(1500);
+    // The frame time-out passes; the rest is noise without its STX.
+    EXPECT_TRUE(clock.Pass(200)) << "the wait for the rest of the frame";
     t.Say(kResponse.substr(3));
+    EXPECT_TRUE(clock.Pass(2800));
     t.Hear(3);
   });
   EXPECT_EQ(Single(true, 3000), -7003);

@@ -35,8 +35,8 @@ protected:
 
   // Blocks until the destroy thread has set the stop flag of the record.
   static void WaitForStop(CRun_ProcInfo& info) {
-    const std::uint64_t iGiveUp = zeb::platform::MonotonicMs() + 60000; // a hang, not a timing
-    while (!info.bStop && zeb::platform::MonotonicMs() < iGiveUp) info.exchangeSignal.WaitUntil(iGiveUp);
+    const zeb::platform::Deadline giveUp(60000); // a hang, not a timing
+    while (!info.bStop && !giveUp.Passed()) info.exchangeSignal.WaitUntil(giveUp);
   }
 };
 

@@ -40,10 +40,10 @@ protected:
   // Sleeps on the instance's signal, which the port raises whenever it
   // received bytes or changed state, until the condition holds.
   bool WaitFor(const std::function<bool()>& condition) {
-    const std::uint64_t iDeadline = zeb::platform::MonotonicMs() + ptytest::kPatienceMs;
+    const zeb::platform::Deadline patience(ptytest::kPatienceMs);
     while (!condition()) {
-      if (zeb::platform::MonotonicMs() >= iDeadline) return false;
-      Info().exchangeSignal.WaitUntil(iDeadline);
+      if (patience.Passed()) return false;
+      Info().exchangeSignal.WaitUntil(patience);
     }
     return true;
   }

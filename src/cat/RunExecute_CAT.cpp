@@ -7,7 +7,7 @@
 #include "engine/Run_AnalyzeRecvMsg.h"
 #include "engine/Run_InputOutput.h"
 #include "engine/Run_ProcInfo.h"
-#include "platform/Platform.h"
+#include "platform/Clock.h"
 #include "support/DB_Parameter.h"
 #include "support/Utility.h"
 
@@ -194,12 +194,12 @@ int CRunExecute_CAT::CAT_TransactionSet(const std::string& szPort, const std::ui
 int CRunExecute_CAT::CAT_RecvWait(SecureBytes& recv, int iTimeOut) {
   CCAT_RecvMachine machine(recv);
   machine.Reset();
-  const std::uint64_t iDeadline =
-      zeb::platform::MonotonicMs() + static_cast<std::uint64_t>(std::max(0, iTimeOut));
+  const zeb::platform::Clock& clock = m_owner.exchangeSignal.Clock();
+  const zeb::platform::Deadline deadline(clock, static_cast<std::uint64_t>(std::max(0, iTimeOut)));
   const auto frameTimeout = [this] { return std::max(0, ParaNumber(PARA_CAT_TimeOut_RecvComplete)); };
   int iResult = CAT_RECV_MORE;
   for (;;) {
-    if (m_owner.bStop || zeb::platform::MonotonicMs() >= iDeadline) {
+    if (m_owner.bStop || deadline.Passed()) {
       iResult = CAT_ERR_TIMEOUT;
       break;
     }
@@ -209,15 +209,15 @@ int CRunExecute_CAT::CAT_RecvWait(SecureBytes& recv, int iTimeOut) {
     }
     iResult = CAT_RecvDataAnalize(machine);
     if (iResult != CAT_RECV_MORE) break;
-    machine.Clock(zeb::platform::MonotonicMs(), frameTimeout);
+    machine.Clock(clock.NowMs(), frameTimeout);
     if (m_owner.bStop) {
       iResult = CAT_ERR_TIMEOUT;
       break;
     }
     // Sleeps until bytes arrive, the port goes, a cancel or stop is asked,
     // or the next deadline comes.
-    m_owner.exchangeSignal.WaitUntil(machine.HasFrameDeadline() ? std::min(iDeadline, machine.FrameDeadline())
-                                                                : iDeadline);
+    m_owner.exchangeSignal.WaitUntil(machine.HasFrameDeadline() ? deadline.EarlierOf(machine.FrameDeadline())
+                                                                : deadline);
   }
   WriteLog(LOG_SY, "Comm chk Rcv. iRet : %d", iResult);
   return iResult;

@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "engine/Run_ProcInfo.h"
-#include "platform/Platform.h"
+#include "platform/Clock.h"
 #include "support/Encoders.h"
 #include "support/SecureBuffer.h"
 #include "support/Utility.h"
@@ -42,7 +42,8 @@ void MaskDigitRuns(SecureBytes& bytes, std::size_t& nDigitRun) {
 
 } // namespace
 
-CRunExecute_Serial::CRunExecute_Serial(CRun_ProcInfo& owner) : m_owner(owner) {}
+CRunExecute_Serial::CRunExecute_Serial(CRun_ProcInfo& owner)
+    : m_owner(owner), m_device(owner.exchangeSignal.Clock()) {}
 
 CRunExecute_Serial::~CRunExecute_Serial() {
   CommPortClose();
@@ -143,7 +144,9 @@ void CRunExecute_Serial::CommPortClose() {
 }
 
 void CRunExecute_Serial::StopWatch() {
-  const std::uint64_t iDeadline = zeb::platform::MonotonicMs() + EVENT_CLOSE_WAITTIME;
+  // The watch thread's end is a real event whatever clock times the
+  // exchange, so the close is timed by the system's clock.
+  const zeb::platform::Deadline deadline(EVENT_CLOSE_WAITTIME);
   for (;;) {
     m_bOpen = false;
     m_owner.exchangeSignal.Notify();
@@ -151,7 +154,7 @@ void CRunExecute_Serial::StopWatch() {
     m_device.LowerDTR();
     m_device.Purge();
     Pause(kSettleMs);
-    if (zeb::platform::MonotonicMs() >= iDeadline) {
+    if (deadline.Passed()) {
       if (!WaitWatchEnd(kSettleMs))
         WriteLog(LOG_SY,
                  "[Serial Controller] :: Error EVENT_CLOSE_WAITTIME[%d] 이후에도 쓰레드가 종료되지 않아 "
