@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "ZEB_Module.h"
 #include "engine/Run_ProcInfo.h"
 #include "platform/Clock.h"
 #include "support/Encoders.h"
@@ -125,7 +126,7 @@ int CRunExecute_Serial::ConfigureDevice() {
 
 int CRunExecute_Serial::FailOpen(int iLine, const std::string& szMessage) {
   m_owner.ReportError(kUnit, kOpenFunc, iLine, "%s", szMessage.c_str());
-  return -7001;
+  return ZEB_ERR_PORT_OPEN;
 }
 
 void CRunExecute_Serial::CommPortClose() {

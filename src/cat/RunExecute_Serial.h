@@ -29,7 +29,7 @@ public:
   CRunExecute_Serial& operator=(const CRunExecute_Serial&) = delete;
 
   // 0 when opened or open already (name and rate then stay as they are),
-  // -7001 on any failure; a failed open still needs CommPortClose.
+  // ZEB_ERR_PORT_OPEN on any failure; a failed open still needs CommPortClose.
   int CommPortOpen(const std::string& szPortName, std::uint32_t dwBaudRate);
   void CommPortClose();
   // Bytes written; 0 means the write failed.

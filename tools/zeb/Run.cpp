@@ -112,7 +112,7 @@ int RunWork(const SArguments& args) {
 
   COutputPrinter outputs(args.bJson);
   std::set<std::string> added;
-  if (iResult != -2001)
+  if (iResult != ZEB_ERR_UNKNOWN_WORK)
     AddFieldOutputs(instance, ResponseFields(instance, szWorkKey), args.bJson, outputs, added);
   AddFieldOutputs(instance, kEngineOutputs, args.bJson, outputs, added);
   if (args.bJson) {
@@ -121,7 +121,7 @@ int RunWork(const SArguments& args) {
   } else {
     std::printf("%s %d\n", PadRight("Result", 34).c_str(), iResult);
     outputs.Print();
-    if (iResult != 0) PrintFailure(szWorkKey, iResult, szErrorInfo);
+    if (iResult != ZEB_OK) PrintFailure(szWorkKey, iResult, szErrorInfo);
   }
   return ExitStatusOf(iResult);
 }
