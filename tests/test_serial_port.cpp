@@ -224,7 +224,7 @@ TEST_F(SerialPortTest, OpensAComPortThroughItsLinkInTheModuleFolder) {
   std::filesystem::create_symlink(pty.SlavePath(), m_szFolder + "ports/COM4");
   CRunExecute_Serial port(Info());
   ASSERT_EQ(port.CommPortOpen("\\\\.\\COM4", 19200), 0) << Info().szError;
-  EXPECT_STREQ(port.PortName(), "\\\\.\\COM4");
+  EXPECT_EQ(port.PortName(), "\\\\.\\COM4");
   EXPECT_EQ(pty.Speed(), static_cast<speed_t>(B19200));
   EXPECT_EQ(port.WriteComm("\x05", 1), 1);
   EXPECT_EQ(pty.Receive(1), "\x05");

@@ -1,6 +1,5 @@
 #include "cat/RunExecute_Serial.h"
 
-#include <cstdio>
 #include <system_error>
 
 #include "ZEB_Module.h"
@@ -70,7 +69,7 @@ int CRunExecute_Serial::CommPortOpen(const std::string& szPortName, std::uint32_
     return 0;
   }
   QueueClear();
-  std::snprintf(m_szPortName, sizeof m_szPortName, "%s", szPortName.c_str());
+  m_szPortName = szPortName;
   m_dwBaudRate = dwBaudRate;
   m_nWriteDigitRun = 0;
   m_nReadDigitRun = 0;
@@ -93,7 +92,7 @@ int CRunExecute_Serial::CommPortOpen(const std::string& szPortName, std::uint32_
     CommPortClose();
     return FailOpen(__LINE__, "[Serial Controller] :: 감시 스레드 생성 중에 오류... ");
   }
-  WriteLog(LOG_SY, "CommPortOpen() Port[%s], Baudrate[%d] 성공", m_szPortName,
+  WriteLog(LOG_SY, "CommPortOpen() Port[%s], Baudrate[%d] 성공", m_szPortName.c_str(),
            static_cast<int>(m_dwBaudRate));
   return 0;
 }
@@ -109,7 +108,7 @@ int CRunExecute_Serial::OpenDevice() {
   }
   if (iError == 0) return 0;
   return FailOpen(__LINE__, StringFormat("[Serial Controller] :: COM Port Open 중에 오류... [%s][%ld]",
-                                         m_szPortName, static_cast<long>(iError)));
+                                         m_szPortName.c_str(), static_cast<long>(iError)));
 }
 
 int CRunExecute_Serial::ConfigureDevice() {
@@ -133,14 +132,14 @@ void CRunExecute_Serial::CommPortClose() {
   if (!m_device.IsOpen()) return;
   std::lock_guard lock(g_portLock);
   if (!m_device.IsOpen()) return;
-  WriteLog(LOG_SY, "CommPortClose() Port[%s], Baudrate[%d] 시도", m_szPortName,
+  WriteLog(LOG_SY, "CommPortClose() Port[%s], Baudrate[%d] 시도", m_szPortName.c_str(),
            static_cast<int>(m_dwBaudRate));
   Pause(kSettleMs);
   StopWatch();
-  WriteLog(LOG_SY, "[Serial Controller] :: 포트 닫음! [%s]", m_szPortName);
+  WriteLog(LOG_SY, "[Serial Controller] :: 포트 닫음! [%s]", m_szPortName.c_str());
   m_device.Close();
   Pause(kSettleMs);
-  WriteLog(LOG_SY, "CommPortClose() Port[%s], Baudrate[%d] 성공", m_szPortName,
+  WriteLog(LOG_SY, "CommPortClose() Port[%s], Baudrate[%d] 성공", m_szPortName.c_str(),
            static_cast<int>(m_dwBaudRate));
 }
 
@@ -200,7 +199,7 @@ void CRunExecute_Serial::ThreadWatchComm() {
                                    iError));
       StartCloser();
       WriteLog(LOG_SY, "[Serial Controller] :: RAD4ARORIRA_GLOBAL_MESSAGE wParam[0x%X] lParam[0] Port[%s]",
-               kLostPortMessage, m_szPortName);
+               kLostPortMessage, m_szPortName.c_str());
       break;
     }
     if (event == zeb::platform::SerialEvent::Received) DrainDriver();
