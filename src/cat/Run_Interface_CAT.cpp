@@ -82,16 +82,22 @@ void SetDataSize(CRun_ProcInfo& info, int iExtra) {
   StoreFiled(info, "DATA SIZE", SecureBytes(szCount.begin(), szCount.end()));
 }
 
+// A stored "DATA" value (hexadecimal text, at most iMaxLength characters)
+// as bytes; false, reported under szFunc, for text of odd length.
+bool DecodeData(CRun_ProcInfo& info, const SecureBytes& data, int iMaxLength, const char* szFunc,
+                SecureBytes& bytes) {
+  const int iLength = ContentLength(&data, iMaxLength);
+  if (Ascii2Hex(TextData(data), iLength, bytes) >= 0) return true;
+  info.ReportError(kUnit, szFunc, __LINE__, kOddHex, iLength);
+  return false;
+}
+
 // Data bytes with control bytes and "#" escaped, again as hexadecimal text.
 int EscapeData(CRun_ProcInfo& info) {
   const SecureBytes* pData = Run_InputStorageFind(info, "DATA");
   if (pData == nullptr) return 0;
-  const int iLength = ContentLength(pData, kMaxText);
   SecureBytes raw;
-  if (Ascii2Hex(TextData(*pData), iLength, raw) < 0) {
-    info.ReportError(kUnit, "CRun_I_CAT::Run_MakeSendMsg", __LINE__, kOddHex, iLength);
-    return ZEB_ERR_HEX_ODD;
-  }
+  if (!DecodeData(info, *pData, kMaxText, "CRun_I_CAT::Run_MakeSendMsg", raw)) return ZEB_ERR_HEX_ODD;
   SecureBytes escaped(2 * raw.size() + 2);
   escaped.resize(SharpEscape(raw.data(), raw.size(), escaped.data(), escaped.size()));
   StoreFiled(info, "DATA", HexText(escaped.data(), escaped.size()));
@@ -118,12 +124,9 @@ int RecvFieldIndex(const RunSpec& runSpec, const char* szKey) {
 int UnescapeData(CRun_ProcInfo& info) {
   const SecureBytes* pData = Run_OutputFind(info, "DATA");
   if (pData == nullptr) return 0;
-  const int iLength = ContentLength(pData, kMaxRecvDataText);
   SecureBytes escaped;
-  if (Ascii2Hex(TextData(*pData), iLength, escaped) < 0) {
-    info.ReportError(kUnit, "CRun_I_CAT::Run_AnalyzeRecvMsg", __LINE__, kOddHex, iLength);
+  if (!DecodeData(info, *pData, kMaxRecvDataText, "CRun_I_CAT::Run_AnalyzeRecvMsg", escaped))
     return ZEB_ERR_HEX_ODD;
-  }
   SecureBytes raw(escaped.size());
   raw.resize(SharpUnescape(escaped.data(), escaped.size(), raw.data(), raw.size()));
   const SecureBytes hex = HexText(raw.data(), raw.size());
