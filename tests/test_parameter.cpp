@@ -3,10 +3,10 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <thread>
 
+#include "ChildProcess.h"
 #include "TestSupport.h"
 #include "platform/Platform.h"
 #include "platform/Registry.h"
@@ -84,33 +84,20 @@ std::string QueryError(const std::string& szName, long lResult) {
 std::string Increment(const std::string& szValue) { return std::to_string(std::atol(szValue.c_str()) + 1); }
 
 // ---- helper processes ------------------------------------------------------
-// The test executable runs itself with the disabled case below, which does
-// what ZEB_PARAM_CHILD asks in the module folder the parent chose.
+// A second process on the module folder of this test: "construct" builds the
+// settings as a process start does, "exchange" takes serial numbers.
 
 constexpr int kChildExchanges = 250;
 
-int RunChild(const std::string& szAction, const std::string& szOutFile) {
-  const std::string szSelf = std::filesystem::canonical("/proc/self/exe").string();
-  const std::string szCommand = "ZEB_PARAM_CHILD=" + szAction + " ZEB_PARAM_CHILD_OUT='" + szOutFile + "' '" +
-                                szSelf +
-                                "' --gtest_also_run_disabled_tests --gtest_filter=ParameterChild.DISABLED_Run"
-                                " >/dev/null 2>&1";
-  return std::system(szCommand.c_str());
+int RunHelper(const std::string& szAction, const std::string& szOutFile = "") {
+  if (szAction != "exchange") return zebtest::RunProgram({PARAMETER_HELPER, szAction});
+  return zebtest::RunProgram({PARAMETER_HELPER, szAction, szOutFile, std::to_string(kChildExchanges)});
 }
 
 class ParameterTest : public ModuleFolderTest {};
 class RegistryTest : public ModuleFolderTest {};
 
 } // namespace
-
-TEST(ParameterChild, DISABLED_Run) {
-  const std::string szAction = reg::GetEnv("ZEB_PARAM_CHILD").value_or("");
-  CParameter para;
-  if (szAction != "exchange") return;
-  std::ofstream out(reg::GetEnv("ZEB_PARAM_CHILD_OUT").value_or(""));
-  for (int i = 0; i < kChildExchanges; ++i)
-    out << para.ExchangePara(PARA_TransactionSerialNumber, Increment) << "\n";
-}
 
 // ---- the first construction on a machine without keys ---------------------
 
@@ -359,7 +346,7 @@ TEST_F(ParameterTest, ShellEditsReachTheModule) {
   EXPECT_EQ(StoredType(Entry(PARA_LogPeriod).szRegistryPath), reg::kRegDword);
   EXPECT_EQ(Select("SELECT quote(value) FROM reg_text WHERE key = 'Common\\LogPeriod' AND name = 'DATA'"),
             "NULL");
-  ASSERT_EQ(RunChild("construct", ""), 0);
+  ASSERT_EQ(RunHelper("construct"), 0);
   EXPECT_EQ(Select("SELECT value FROM reg_text WHERE key = 'Common\\LogPeriod' AND name = 'DATA'"), "30");
   EXPECT_EQ(Select("SELECT type FROM reg_value WHERE key = 'Common\\LogPeriod' AND name = 'DATA'"), "1");
   sqlite3_close(db);
@@ -497,7 +484,7 @@ TEST_F(ParameterTest, ExchangeFromManyProcessesNeverRepeats) {
   std::vector<int> results(kProcesses, -1);
   for (int p = 0; p < kProcesses; ++p)
     children.emplace_back(
-        [&, p] { results[p] = RunChild("exchange", m_szFolder + "taken" + std::to_string(p) + ".txt"); });
+        [&, p] { results[p] = RunHelper("exchange", m_szFolder + "taken" + std::to_string(p) + ".txt"); });
   for (auto& child : children) child.join();
 
   std::vector<std::string> taken;
