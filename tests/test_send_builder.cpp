@@ -4,6 +4,9 @@
 #include <vector>
 
 #include "EngineFixture.h"
+#include "ZEB_Module.h"
+#include "catalogue/DB_Run_Make.h"
+#include "engine/Run_AnalyzeRecvMsg.h"
 #include "engine/Run_MakeSendMsg.h"
 #include "support/DB_Parameter.h"
 
@@ -437,15 +440,109 @@ TEST_F(SendBuilderTest, Field02DryRunLearnsTheLayoutOnly) {
   EXPECT_EQ(Errors(), "");
 }
 
-TEST(FieldOptionTable, EveryCodeHasItsRow) {
-  for (int iOption = 1; iOption <= 68; ++iOption) {
-    const SFieldOption* pOption = FindFieldOption(iOption);
-    ASSERT_NE(pOption, nullptr) << iOption;
-    EXPECT_EQ(pOption->iOption, iOption);
-    EXPECT_EQ(pOption->eSubstitution == SUBST_NONE, pOption->fnSystemValue == nullptr) << iOption;
+// Every option code, one field in a frame of its own as the catalogue copies
+// it: the bytes it is built into, and the value the receive analyser reads
+// back from exactly these bytes.
+TEST_F(SendBuilderTest, EveryCodeBuildsItsBytesAndReadsThemBack) {
+  struct Case {
+    int iOption;
+    int iLength;
+    const char* szInput; // absent: no input
+    std::string szFrame;
+    const char* szRead; // absent: the input
+  };
+  const Case cases[] = {
+      {1, 1, nullptr, "\x02", "02"},
+      {2, 1, nullptr, "\x03", "03"},
+      {3, 1, nullptr, "\x04", "04"},
+      {4, 1, nullptr, "\x05", "05"},
+      {5, 1, nullptr, "\x06", "06"},
+      {6, 1, nullptr, "\x10", "10"},
+      {7, 1, nullptr, "\x15", "15"},
+      {8, 2, nullptr, "\x0B\x01", "0B01"},
+      {9, 2, nullptr, "\x0E\x01", "0E01"},
+      {10, 1, nullptr, "\x00"s, "00"},
+      {11, 1, nullptr, "\x1C", "1C"},
+      {12, 1, nullptr, "\x0D", "0D"},
+      {13, 2, nullptr, "A4", "A4"},
+      {14, 2, nullptr, "A5", "A5"},
+      {15, 2, nullptr, "S ", "S "},
+      {16, 4, "7", "0007", "0007"},
+      {17, 2, "b", "b ", "b "},
+      {18, 2, "c", "c ", "c "},
+      {19, 2, "d", "d ", "d "},
+      {20, 2, "e", "e ", "e "},
+      {21, 2, "f", "f ", "f "},
+      {22, 2, "ab", "ab", nullptr},
+      {23, 2, "ab", "ab", nullptr},
+      {24, 2, "ab", "ab", nullptr},
+      {25, 2, "ab", "ab", nullptr},
+      {26, 2, "ab", "ab", nullptr},
+      {27, 2, "ab", "ab", nullptr},
+      {28, 2, "abc", "ab", "ab"},
+      {29, 2, "abc", "ab", "ab"},
+      {30, 8, "ab", "ab", nullptr},
+      {31, 8, "ab", "ab", nullptr},
+      {32, 2, "ab", "ab", nullptr},
+      {33, 2, "ab", "ab", nullptr},
+      {34, 2, "ab", "ab", nullptr},
+      {35, 2, "ab", "ab", nullptr},
+      {36, 2, "ab", "ab", nullptr},
+      {37, 4, "12", "0012", "0012"},
+      {38, 2, "ignored", "41", "41"},
+      {39, 2, "ignored", "42", "42"},
+      {40, 2, "ab", "ab", nullptr},
+      {41, 20, "x", "ZEB_Module_v20150810", "ZEB_Module_v20150810"},
+      {42, 8, "12=34", "12", "12"},
+      {43, 8, "ignored", "41", "41"},
+      {44, 1, nullptr, "\x00"s, "00"},
+      {45, 2, nullptr, "\x00\x00"s, "0000"},
+      {46, 2, "ABCD", "\xAB\xCD", nullptr},
+      {47, 1, "3C", "\x3C", nullptr},
+      {48, 2, "258", "\x01\x02", nullptr},
+      {49, 3, nullptr, "000", "000"},
+      {50, 2, nullptr, "00", "00"},
+      {51, 2, nullptr, "00", "00"},
+      {52, 2, nullptr, "\x00\x00"s, "0"},
+      {53, 2, nullptr, "\x00\x00"s, "0"},
+      {54, 4, "4", "0004", "0004"},
+      {55, 2, "258", "\x01\x02", nullptr},
+      {56, 2, "258", "\x02\x01", nullptr},
+      {57, 2, "0A1B", "\x0A\x1B", nullptr},
+      {58, 4, "ab", "ab  ", "ab  "},
+      {59, 4, "7", "   7", "   7"},
+      {60, 6, "123", "000123", "000123"},
+      {61, 8, "abc", "YWJj    ", nullptr},
+      {62, 4, "AB", "AB  ", "AB  "},
+      {63, 8, "ab", "ab", nullptr},
+      {64, 8, " 12", " 12", nullptr},
+      {65, 8, "ab", "YWI=", nullptr},
+      {66, 20, "rest", "rest", nullptr},
+      {67, 10, "0A1B", "\x0A\x1B", nullptr},
+      {68, 10, "FF00", "\xFF\x00"s, nullptr},
+  };
+  ASSERT_EQ(std::size(cases), 68u);
+  Info().szCardData1 = "41";
+  Info().szCardData2 = "42";
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    ASSERT_EQ(c.iOption, static_cast<int>(i) + 1) << "one case per code, in code order";
+    const SRunFields body[] = {{1, "F", "F", c.iOption, c.iLength, ""}};
+    const RunSpec run = DBRun_MakeRunSpec({"Test/Code", "", {}, {}, {}, {}, body, body, {}, {}, 4, true});
+    Info().inputStorage.clear();
+    Info().outputs.clear();
+    if (c.szInput) File("F", c.szInput);
+    std::string szFrame;
+    EXPECT_EQ(Build(run.SendGroups, szFrame), ZEB_OK) << c.iOption << ": " << Errors();
+    EXPECT_EQ(szFrame, c.szFrame) << c.iOption;
+    EXPECT_EQ(Run_AnalyzeRecvMsgGroups(Info(), run.RecvGroups,
+                                       reinterpret_cast<const std::uint8_t*>(c.szFrame.data()),
+                                       static_cast<int>(c.szFrame.size()), 0, true, false),
+              ZEB_OK)
+        << c.iOption << ": " << Errors();
+    EXPECT_EQ(Output("F"), c.szRead ? c.szRead : c.szInput) << c.iOption;
   }
-  EXPECT_EQ(FindFieldOption(0), nullptr);
-  EXPECT_EQ(FindFieldOption(69), nullptr);
+  EXPECT_EQ(Errors(), "");
 }
 
 } // namespace
