@@ -717,7 +717,7 @@ TEST_F(CatalogueGuideTest, TheGuideListsEveryTerminalWorkAsItsLayouts) {
     Reset();
     Input("ProcessName", PROCESS_PAYMENT_TERMINAL);
     Input("SpecName", work.szName);
-    ASSERT_EQ(Run_Guide(Info()), 0) << work.szName;
+    ASSERT_EQ(Run_Guide(Info()), ZEB_OK) << work.szName;
     const GuideOutput out = [this](const std::string& szKey) { return Out(szKey); };
     const RunSpec* pSpec =
         CDBRunCheck::Instance().DBRun_FindRunSpec(nullptr, PROCESS_PAYMENT_TERMINAL, work.szName);

@@ -8,6 +8,7 @@
 
 #include "ChildProcess.h"
 #include "TestSupport.h"
+#include "ZEB_Module.h"
 #include "platform/Platform.h"
 #include "platform/Registry.h"
 #include "support/DB_Parameter.h"
@@ -186,13 +187,13 @@ TEST_F(ParameterTest, TableShapeAndIndexes) {
 
 TEST_F(ParameterTest, OverrideChangesOnlyTheSnapshot) {
   CParameter para;
-  EXPECT_EQ(para.SetThreadData("/Common/LogPeriod", "7"), 0);
+  EXPECT_EQ(para.SetThreadData("/Common/LogPeriod", "7"), ZEB_OK);
   EXPECT_EQ(para.GetPara(PARA_LogPeriod), "7");
   EXPECT_EQ(StoredSetting(PARA_LogPeriod), "30");
 
-  EXPECT_EQ(para.SetThreadData("/Common/NoSuchKey", "1"), -2010);
+  EXPECT_EQ(para.SetThreadData("/Common/NoSuchKey", "1"), ZEB_ERR_UNKNOWN_OPTION);
   std::string szValue = "kept";
-  EXPECT_EQ(para.GetThreadData("/Common/NoSuchKey", szValue), -2010);
+  EXPECT_EQ(para.GetThreadData("/Common/NoSuchKey", szValue), ZEB_ERR_UNKNOWN_OPTION);
   EXPECT_EQ(szValue, "kept");
   const std::string szLogs = Logs();
   EXPECT_NE(szLogs.find("[ERR.]\t[Error SetThreadData] szKey[/Common/NoSuchKey] not find|"),
@@ -360,7 +361,7 @@ TEST_F(ParameterTest, DefaultInstanceMirrorsOtherInstances) {
   PlantString(PARA_LogPeriod, "9");
   CParameter other;
   std::string szValue;
-  EXPECT_EQ(pDefault->GetThreadData("/Common/LogPeriod", szValue), 0);
+  EXPECT_EQ(pDefault->GetThreadData("/Common/LogPeriod", szValue), ZEB_OK);
   EXPECT_EQ(szValue, "9") << "the snapshot of a new instance reaches the default one";
 
   other.SetThreadData("/PaymentTerminal/Port", "COM7");
@@ -369,7 +370,8 @@ TEST_F(ParameterTest, DefaultInstanceMirrorsOtherInstances) {
   EXPECT_EQ(other.GetPara(PARA_CAT_Port), "COM7") << "the default instance mirrors into no one";
 
   pDefault.reset();
-  EXPECT_EQ(other.SetThreadData("/PaymentTerminal/Port", "COM9"), 0) << "a destroyed default is no target";
+  EXPECT_EQ(other.SetThreadData("/PaymentTerminal/Port", "COM9"), ZEB_OK)
+      << "a destroyed default is no target";
 }
 
 // ---- per-terminal records -------------------------------------------------
@@ -428,7 +430,7 @@ TEST_F(ParameterTest, SignKeysNeverReachTheLog) {
   EXPECT_EQ(para.SetPara(PARA_SignKeyB, szKeyB, 0), szKeyB);
   EXPECT_EQ(para.GetPara(PARA_SignKeyA), szKeyA);
   EXPECT_EQ(CParameter().GetPara(PARA_SignKeyB), szKeyB);
-  EXPECT_EQ(para.SetThreadData("/Common/SignKeyA", szOverride), 0);
+  EXPECT_EQ(para.SetThreadData("/Common/SignKeyA", szOverride), ZEB_OK);
   EXPECT_EQ(para.GetPara(PARA_SignKeyA), szOverride);
   para.ExchangePara(PARA_SignKeyB, [&](const std::string&) { return szOverride; });
 

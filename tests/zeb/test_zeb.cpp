@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "ZEB_Module.h"
 
 extern char** environ;
 
@@ -561,7 +562,7 @@ TEST_F(ZebTest, FailureInJsonIsOneObjectOnStdout) {
   const SRun run = RunZeb({"run", "--json", "PaymentTerminal/NoSuchWork"});
   EXPECT_EQ(run.iStatus, 4);
   const SJson answer = CJsonReader::Parse(run.szOut);
-  EXPECT_EQ(answer["result"].dNumber, -2001);
+  EXPECT_EQ(answer["result"].dNumber, ZEB_ERR_UNKNOWN_WORK);
   EXPECT_EQ(answer["meaning"].szText, "unknown work key");
   EXPECT_EQ(
       answer["outputs"]["ErrorInfo"].szText.rfind("[Miss WorkKey] : Key[PaymentTerminal/NoSuchWork]\r\n", 0),
