@@ -13,14 +13,12 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <ctime>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "ChildProcess.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -69,13 +67,6 @@ std::vector<std::string> SplitFs(const std::string& szText) {
   return parts;
 }
 
-std::string ReadFile(const std::string& szPath) {
-  std::ifstream in(szPath, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
 // The simulator process; its first stdout line is the slave path.
 class Catsim {
 public:
@@ -98,7 +89,7 @@ public:
 
   const std::string& Slave() const { return m_szSlave; }
   const std::string& Folder() const { return m_szFolder; }
-  std::string Record() const { return ReadFile(m_szRecord); }
+  std::string Record() const { return zebtest::ReadText(m_szRecord); }
 
   // SIGTERM and the exit status; -1 when it did not end in time.
   int Stop() {
