@@ -51,7 +51,7 @@ inline std::string ReadOutput(int iProcID, const char* szKey) {
   const int iSize = Run_OutputGet(iProcID, szKey, nullptr, 0);
   if (iSize <= 0) return "<missing>";
   std::string szValue(static_cast<std::size_t>(iSize), '\0');
-  if (Run_OutputGet(iProcID, szKey, szValue.data(), iSize) != 0) return "<unreadable>";
+  if (Run_OutputGet(iProcID, szKey, szValue.data(), iSize) != ZEB_OK) return "<unreadable>";
   szValue.resize(static_cast<std::size_t>(iSize - 1));
   return szValue;
 }

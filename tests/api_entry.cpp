@@ -240,7 +240,7 @@ TEST_F(ApiTest, DestroyDuringAnExchangeStopsItAndWaitsForIt) {
         int iResult = 0;
         std::thread call([&] { iResult = ZEB_Execute(iProcID, "PaymentTerminal/SYS/ReadyCheck"); });
         if (!terminal.HearUntil("\x05")) std::_Exit(2); // ENQ: the call is inside, waiting for ACK
-        if (ZEB_Destroy(iProcID) != 0) std::_Exit(3);
+        if (ZEB_Destroy(iProcID) != ZEB_OK) std::_Exit(3);
         if (ZEB_Output(iProcID, "ErrorInfo", nullptr, 0) != ZEB_ERR_UNKNOWN_HANDLE) std::_Exit(4);
         call.join();
         std::exit(iResult != 0 ? 0 : 5);

@@ -31,7 +31,7 @@ static char* read_output(int id, const char* key) {
   if (size <= 0) return NULL;
   value = (char*)malloc((size_t)size);
   if (value == NULL) return NULL;
-  if (ZEB_Output(id, key, value, size) != 0) {
+  if (ZEB_Output(id, key, value, size) != ZEB_OK) {
     free(value);
     return NULL;
   }
@@ -45,7 +45,7 @@ int main(void) {
   int second;
 
   check_int("first handle", id, 1);
-  check_int("input", ZEB_Input(id, "Transaction Amount", "1004"), 0);
+  check_int("input", ZEB_Input(id, "Transaction Amount", "1004"), ZEB_OK);
   check_int("input again", ZEB_Input(id, "Transaction Amount", "1"), ZEB_ERR_INPUT_DUPLICATE);
   check_int("input without value", ZEB_Input(id, "Card Data", NULL), ZEB_ERR_INPUT_VALUE);
 
@@ -66,15 +66,15 @@ int main(void) {
 
   second = ZEB_Creat();
   check_int("second handle", second, 2);
-  check_int("clean option work", ZEB_Execute(second, "Option/Load"), 0);
+  check_int("clean option work", ZEB_Execute(second, "Option/Load"), ZEB_OK);
   check_int("unknown work", ZEB_Execute(second, "PaymentTerminal/NoSuchWork"), ZEB_ERR_UNKNOWN_WORK);
 
-  check_int("destroy", ZEB_Destroy(id), 0);
+  check_int("destroy", ZEB_Destroy(id), ZEB_OK);
   check_int("destroyed handle", ZEB_Input(id, "Key", "Value"), ZEB_ERR_UNKNOWN_HANDLE);
-  check_int("destroy again", ZEB_Destroy(id), 0);
-  check_int("destroy second", ZEB_Destroy(second), 0);
+  check_int("destroy again", ZEB_Destroy(id), ZEB_OK);
+  check_int("destroy second", ZEB_Destroy(second), ZEB_OK);
   check_int("next handle", ZEB_Creat(), 3);
-  check_int("destroy third", ZEB_Destroy(3), 0);
+  check_int("destroy third", ZEB_Destroy(3), ZEB_OK);
 
   printf("%s\n", g_failures == 0 ? "c_api_sequence: all checks passed" : "c_api_sequence: checks failed");
   return g_failures == 0 ? 0 : 1;
