@@ -11,9 +11,11 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ApiCalls.h"
+#include "ChildProcess.h"
 #include "SimulatorProcess.h"
 #include "TestSupport.h"
 #include "ZEB_Module.h"
@@ -38,6 +40,7 @@ inline std::string StoredSetting(const std::string& szOptionPath) {
   const std::size_t nValue = szOut.find_first_not_of(' ', szOptionPath.size());
   return nValue == std::string::npos ? "" : szOut.substr(nValue);
 }
+
 // One catsim process behind ports/COMn of a module folder.
 class CCatsim : public CSimulatorProcess {
 public:

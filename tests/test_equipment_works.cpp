@@ -46,8 +46,9 @@ protected:
     SetPara(PARA_SCR_Port, ComPort(1));
     SetPara(PARA_Equipment_TimeOut, "5000");
     SetPara(PARA_SignKeyA, kKekA);
+    SetPara(PARA_SignBMPSavePath, BitmapPath());
   }
-  std::string BitmapPath() const { return m_szFolder + "SignImage.bmp"; }
+  std::string BitmapPath() const { return m_szFolder + "Signature.bmp"; }
 };
 
 // ---- Sign pad ----

@@ -1,5 +1,7 @@
 #include "cat/Run_Interface_CAT.h"
 
+#include "ZEB_Module.h"
+
 #include <algorithm>
 #include <cstring>
 #include <thread>
@@ -80,16 +82,22 @@ void SetDataSize(CRun_ProcInfo& info, int iExtra) {
   StoreFiled(info, "DATA SIZE", SecureBytes(szCount.begin(), szCount.end()));
 }
 
+// A stored "DATA" value (hexadecimal text, at most iMaxLength characters)
+// as bytes; false, reported under szFunc, for text of odd length.
+bool DecodeData(CRun_ProcInfo& info, const SecureBytes& data, int iMaxLength, const char* szFunc,
+                SecureBytes& bytes) {
+  const int iLength = ContentLength(&data, iMaxLength);
+  if (Ascii2Hex(TextData(data), iLength, bytes) >= 0) return true;
+  info.ReportError(kUnit, szFunc, __LINE__, kOddHex, iLength);
+  return false;
+}
+
 // Data bytes with control bytes and "#" escaped, again as hexadecimal text.
 int EscapeData(CRun_ProcInfo& info) {
   const SecureBytes* pData = Run_InputStorageFind(info, "DATA");
   if (pData == nullptr) return 0;
-  const int iLength = ContentLength(pData, kMaxText);
   SecureBytes raw;
-  if (Ascii2Hex(TextData(*pData), iLength, raw) < 0) {
-    info.ReportError(kUnit, "CRun_I_CAT::Run_MakeSendMsg", __LINE__, kOddHex, iLength);
-    return -2013;
-  }
+  if (!DecodeData(info, *pData, kMaxText, "CRun_I_CAT::Run_MakeSendMsg", raw)) return ZEB_ERR_HEX_ODD;
   SecureBytes escaped(2 * raw.size() + 2);
   escaped.resize(SharpEscape(raw.data(), raw.size(), escaped.data(), escaped.size()));
   StoreFiled(info, "DATA", HexText(escaped.data(), escaped.size()));
@@ -116,12 +124,9 @@ int RecvFieldIndex(const RunSpec& runSpec, const char* szKey) {
 int UnescapeData(CRun_ProcInfo& info) {
   const SecureBytes* pData = Run_OutputFind(info, "DATA");
   if (pData == nullptr) return 0;
-  const int iLength = ContentLength(pData, kMaxRecvDataText);
   SecureBytes escaped;
-  if (Ascii2Hex(TextData(*pData), iLength, escaped) < 0) {
-    info.ReportError(kUnit, "CRun_I_CAT::Run_AnalyzeRecvMsg", __LINE__, kOddHex, iLength);
-    return -2013;
-  }
+  if (!DecodeData(info, *pData, kMaxRecvDataText, "CRun_I_CAT::Run_AnalyzeRecvMsg", escaped))
+    return ZEB_ERR_HEX_ODD;
   SecureBytes raw(escaped.size());
   raw.resize(SharpUnescape(escaped.data(), escaped.size(), raw.data(), raw.size()));
   const SecureBytes hex = HexText(raw.data(), raw.size());
@@ -148,7 +153,7 @@ int SignReadKey(CRun_ProcInfo& info, std::string& szKey) {
     info.ReportError(kUnit, "CRun_I_CAT::PostCleaning", __LINE__,
                      "[Error : Input Value Length Lack] Key[%s], 9 > DataLen[%d]", "Card Data",
                      static_cast<int>(nLength));
-    return -1;
+    return ZEB_ERR_GENERAL;
   }
   // Built in place: no temporary copy of card digits is left behind.
   szKey.reserve(16);
@@ -182,7 +187,7 @@ EProbe ProbePort(CRun_ProcInfo& info, CRunExecute_CAT& cat, const std::string& s
   SecureBytes answer;
   const int iResult = cat.CAT_TransactionSingle(
       szPort, &kEnq, 1, dwBaudRate, CRun_I_CAT_SearchCAT::PROBE_TIMEOUT, answer, info.pCurrentRunSpec->bRecv);
-  if (iResult == CAT_ERR_POS_CANCEL) return EProbe::Cancelled;
+  if (iResult == ZEB_ERR_POS_CANCEL) return EProbe::Cancelled;
   if (iResult == 0 && answer.size() == 1 && answer[0] == CAT_ACK) return EProbe::Answered;
   cat.Serial().CommPortClose();
   return EProbe::Silent;
@@ -193,6 +198,9 @@ constexpr std::uint32_t kSearchSpeeds[] = {9600, 19200, 57600, 115200};
 
 int ScanPorts(CRun_ProcInfo& info, CRunExecute_CAT& cat, int iLimit) {
   for (int n = 1; n <= iLimit && !info.bStop; ++n) {
+    // A fixed pause of 1 ms before each port, as the terminal's search has
+    // always made: no event ends it, it only spaces the opens of up to 256
+    // devices, so it is no deadline.
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const std::string szPort = StringFormat("\\\\.\\COM%d", n);
     if (cat.Serial().CommPortOpen(szPort, kSearchSpeeds[0]) != 0) {
@@ -202,10 +210,10 @@ int ScanPorts(CRun_ProcInfo& info, CRunExecute_CAT& cat, int iLimit) {
     for (std::uint32_t dwBaudRate : kSearchSpeeds) {
       const EProbe eProbe = ProbePort(info, cat, szPort, dwBaudRate);
       if (eProbe == EProbe::Answered) return SearchFound(info, szPort, dwBaudRate);
-      if (eProbe == EProbe::Cancelled) return CAT_ERR_POS_CANCEL;
+      if (eProbe == EProbe::Cancelled) return ZEB_ERR_POS_CANCEL;
     }
   }
-  return -1;
+  return ZEB_ERR_GENERAL;
 }
 
 } // namespace
@@ -249,7 +257,7 @@ int CRun_I_CAT::PostCleaning(CRun_ProcInfo& info) {
   WipedText key;
   const SecureBytes* pKey = nullptr;
   if (bSignRead) {
-    if (SignReadKey(info, key.szText) != 0) return -1;
+    if (SignReadKey(info, key.szText) != 0) return ZEB_ERR_GENERAL;
   } else {
     pKey = Run_OutputFind(info, "Sign Image Create Key");
     if (pKey != nullptr) key.szText = TextOf(*pKey);
@@ -275,7 +283,7 @@ int CRun_I_CAT::Run_Exchange(CRun_ProcInfo& info, const char* szFunc, CATTransac
   ClearBytes(info.recv);
   if (info.send.empty()) {
     info.ReportError(kUnit, szFunc, __LINE__, "%s", kSendNull);
-    return -2011;
+    return ZEB_ERR_EMPTY_REQUEST;
   }
   return (cat.*fnTransaction)(szPort, info.send.data(), static_cast<int>(info.send.size()), dwBaudRate,
                               iTimeOut, info.recv, info.pCurrentRunSpec->bRecv);
@@ -299,16 +307,17 @@ int CRun_I_CAT_BMP2Data::Run_SendRecv(CRun_ProcInfo& info) {
   const int iPathLength = ContentLength(pPath, kMaxText);
   if (iPathLength == 0) {
     info.ReportError(kUnit, kFunc, __LINE__, kRequiredInput, "BMP File", iPathLength);
-    return -1;
+    return ZEB_ERR_GENERAL;
   }
   ClearBytes(info.recv);
   if (info.send.empty()) {
     info.ReportError(kUnit, kFunc, __LINE__, "%s", kSendNull);
-    return -2011;
+    return ZEB_ERR_EMPTY_REQUEST;
   }
   int iWidth = 0, iHeight = 0;
   SecureBytes image;
-  if (CRunExecute_CAT_Util::CAT_BMP2Data(info, TextOf(*pPath), iWidth, iHeight, image) != 0) return -1;
+  if (CRunExecute_CAT_Util::CAT_BMP2Data(info, TextOf(*pPath), iWidth, iHeight, image) != 0)
+    return ZEB_ERR_GENERAL;
   AppendField(info.recv, StringFormat("%d", static_cast<int>(image.size()) + 4));
   AppendField(info.recv, StringFormat("%d", iWidth));
   AppendField(info.recv, StringFormat("%d", iHeight));
@@ -323,27 +332,27 @@ int CRun_I_CAT_HexToAscii::Run_SendRecv(CRun_ProcInfo& info) {
   const int iHexLength = ContentLength(pHex, kMaxText);
   if (iHexLength == 0) {
     info.ReportError(kUnit, kFunc, __LINE__, kRequiredInput, "Hex", iHexLength);
-    return -1;
+    return ZEB_ERR_GENERAL;
   }
   const SecureBytes* pHexLen = Run_InputStorageFind(info, "HexLen");
   const int iCount = pHexLen ? ReadDecimal32(TextOf(*pHexLen)) : iHexLength;
   if (iCount > iHexLength) {
     info.ReportError(kUnit, kFunc, __LINE__, "[Error Input] : HexArray[%d] < HexLen[%d]", iHexLength, iCount);
-    return -2005;
+    return ZEB_ERR_INPUT_VALUE;
   }
   if (iCount < 0) {
     info.ReportError(kUnit, kFunc, __LINE__, "[Error Input] : HexLen[%d] < 0", iCount);
-    return -2005;
+    return ZEB_ERR_INPUT_VALUE;
   }
   // "AsciiLen" holds four digits: a longer answer would come back cut.
   if (2 * iCount > kMaxAsciiLen) {
     info.ReportError(kUnit, kFunc, __LINE__, "[Error Input] : HexLen[%d] > %d", iCount, kMaxAsciiLen / 2);
-    return -2005;
+    return ZEB_ERR_INPUT_VALUE;
   }
   ClearBytes(info.recv);
   if (info.send.empty()) {
     info.ReportError(kUnit, kFunc, __LINE__, "%s", kSendNull);
-    return -2011;
+    return ZEB_ERR_EMPTY_REQUEST;
   }
   const SecureBytes hex = HexText(pHex->data(), static_cast<std::size_t>(iCount));
   AppendField(info.recv, hex.data(), hex.size());
@@ -361,6 +370,6 @@ int CRun_I_CAT_SearchCAT::Run_SendRecv(CRun_ProcInfo& info) {
   const auto dwBaudRate = static_cast<std::uint32_t>(ParaNumber(info, PARA_CAT_Baudrate));
   const EProbe eProbe = ProbePort(info, cat, szPort, dwBaudRate);
   if (eProbe == EProbe::Answered) return SearchFound(info, szPort, dwBaudRate);
-  if (eProbe == EProbe::Cancelled) return CAT_ERR_POS_CANCEL;
+  if (eProbe == EProbe::Cancelled) return ZEB_ERR_POS_CANCEL;
   return ScanPorts(info, cat, iLimit);
 }

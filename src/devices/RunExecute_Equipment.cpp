@@ -5,7 +5,7 @@
 
 #include "catalogue/RunSpec.h"
 #include "engine/Run_ProcInfo.h"
-#include "platform/Platform.h"
+#include "platform/Clock.h"
 #include "support/DB_Parameter.h"
 #include "support/Utility.h"
 
@@ -87,11 +87,11 @@ bool CRunExecute_Equipment::CancelOnDevice(const char* szFunc, int iResult,
 
 int CRunExecute_Equipment::Equipment_RecvWait(CEquipment_RecvMachine& machine, int iTimeOut, bool bConfirm) {
   machine.Reset();
-  const std::uint64_t iDeadline =
-      zeb::platform::MonotonicMs() + static_cast<std::uint64_t>(std::max(0, iTimeOut));
+  const zeb::platform::Deadline deadline(m_owner.exchangeSignal.Clock(),
+                                         static_cast<std::uint64_t>(std::max(0, iTimeOut)));
   int iResult = EQUIPMENT_RECV_MORE;
   for (;;) {
-    if (m_owner.bStop || zeb::platform::MonotonicMs() >= iDeadline) {
+    if (m_owner.bStop || deadline.Passed()) {
       iResult = ZEB_ERR_TIMEOUT;
       break;
     }
@@ -107,7 +107,7 @@ int CRunExecute_Equipment::Equipment_RecvWait(CEquipment_RecvMachine& machine, i
     if (iResult != EQUIPMENT_RECV_MORE) break;
     // Sleeps until bytes arrive, the port goes, a button, a cancel, a
     // confirmation or the stop is asked, or the deadline comes.
-    m_owner.exchangeSignal.WaitUntil(iDeadline);
+    m_owner.exchangeSignal.WaitUntil(deadline);
   }
   WriteLog(LOG_SY, "Comm chk Rcv. iRet : %d", iResult);
   return iResult;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "support/DB_Parameter.h"
+#include "ui/StateViewConsole.h"
 
 namespace {
 
