@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "TestSupport.h"
 #include "cat/RunExecute_CAT.h"
@@ -209,4 +211,48 @@ TEST_F(StatusWindowTest, TheTerminalWindowFollowsStateViewShow) {
     EXPECT_EQ(dlg.WindowRect().left, (kScreenX - kTemplateX) / 2);
     EXPECT_EQ(dlg.WindowRect().top, 100);
   }
+}
+
+// The signature area starts below the heading's line: client 333 x 192,
+// heading 16 high, so the area is 10 + 16 + 10 = 36 down; scale 333 / 128 =
+// 2 across and (192 - 36) / 64 = 2 down; pen 2 * 2.
+TEST_F(StatusWindowTest, SignPointsAreDrawnOnceEachAndJoinedWhenClose) {
+  auto pDlg = ShownWindow("", kCancel);
+  std::vector<std::uint16_t> points = {0x0A0A, 0x0B0B};
+  pDlg->AttachSignPoints(&points);
+  pDlg->Repaint();
+  const std::vector<SSignMark> first = {
+      {20, 56, 20, 56, 4}, // the first point is its own predecessor
+      {20, 56, 20, 56, 4},
+      {20, 56, 22, 58, 4},
+      {22, 58, 22, 58, 4},
+  };
+  EXPECT_EQ(pDlg->SignMarks(), first);
+  EXPECT_EQ(pDlg->PointsDrawn(), 2);
+
+  // Only the new points are drawn: a far one gets its dot alone, a pen lift
+  // and the point after it nothing.
+  points.insert(points.end(), {0x1E1E, 0xEAEA, 0x1F1F, 0x2020});
+  pDlg->Repaint();
+  std::vector<SSignMark> all = first;
+  all.push_back({60, 96, 60, 96, 4});
+  all.push_back({62, 98, 64, 100, 4});
+  all.push_back({64, 100, 64, 100, 4});
+  EXPECT_EQ(pDlg->SignMarks(), all);
+  EXPECT_EQ(pDlg->PointsDrawn(), 6);
+
+  // The signature started again: a clean area.
+  points.clear();
+  pDlg->Repaint();
+  EXPECT_TRUE(pDlg->SignMarks().empty());
+  EXPECT_EQ(pDlg->PointsDrawn(), 0);
+}
+
+TEST_F(StatusWindowTest, NewTextsForgetTheSignPoints) {
+  auto pDlg = ShownWindow("", kCancel);
+  std::vector<std::uint16_t> points = {0x0A0A};
+  pDlg->AttachSignPoints(&points);
+  pDlg->SetStateMessage("text", "heading", "확인[Enter]", kCancel);
+  EXPECT_EQ(pDlg->SignPoints(), nullptr);
+  EXPECT_EQ(pDlg->Button1Text(), "확인[Enter]");
 }
