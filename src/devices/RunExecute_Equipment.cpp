@@ -28,8 +28,9 @@ constexpr SCancelReason kCancelReasons[] = {
 
 CRunExecute_Equipment::CRunExecute_Equipment(CRun_ProcInfo& owner, const char* szUnit,
                                              const char* szCheckName)
-    : m_owner(owner), m_szUnit(szUnit), m_szCheckName(szCheckName), m_exchange(owner.exchangeSignal),
-      m_pSerial(std::make_unique<CRunExecute_Serial>(owner)),
+    : m_owner(owner), m_szUnit(szUnit), m_szCheckName(szCheckName),
+      m_szAnalizeFunc(std::string("C") + szUnit + "::Equipment_RecvDataAnalize"),
+      m_exchange(owner.exchangeSignal), m_pSerial(std::make_unique<CRunExecute_Serial>(owner)),
       m_pStateView(std::make_unique<CDlg_State>(
           owner, ParaNumber(PARA_Equipment_StateView_X), ParaNumber(PARA_Equipment_StateView_Y),
           ParaNumber(PARA_Equipment_StateView_SizeX), ParaNumber(PARA_Equipment_StateView_SizeY))) {}
@@ -45,9 +46,9 @@ int CRunExecute_Equipment::ParaNumber(int iParaID) const {
   return std::atoi(m_owner.Para().GetPara(iParaID).c_str());
 }
 
-void CRunExecute_Equipment::ShowStateView(bool bAlwaysShow, const char* szButton1) {
+void CRunExecute_Equipment::ShowStateView(bool bAlwaysShow) {
   if (!m_pStateView->Exists()) m_pStateView->Create(IDD_DLG_STATE);
-  SetButtons(szButton1, kCancelButton);
+  SetButtons("", kCancelButton);
   m_pStateView->ShowWindow(bAlwaysShow || IsTrueText(m_owner.Para().GetPara(PARA_Equipment_StateView_Show)));
 }
 
@@ -120,7 +121,7 @@ bool CRunExecute_Equipment::TakeButton(int iButton) {
 }
 
 int CRunExecute_Equipment::Equipment_RecvDataAnalize(CEquipment_RecvMachine& machine) {
-  const std::string szFunc = std::string("C") + m_szUnit + "::Equipment_RecvDataAnalize";
+  const char* szFunc = m_szAnalizeFunc.c_str();
   std::uint8_t cByte = 0;
   while (!m_owner.bStop && m_pSerial->QueueGetByte(cByte)) {
     const int iResult = machine.PutByte(cByte);
@@ -133,13 +134,13 @@ int CRunExecute_Equipment::Equipment_RecvDataAnalize(CEquipment_RecvMachine& mac
                machine.DroppedSize());
       continue;
     case ZEB_ERR_RECV_LRC:
-      m_owner.ReportError(m_szUnit, szFunc.c_str(), __LINE__, "%s 불일치", m_szCheckName);
+      m_owner.ReportError(m_szUnit, szFunc, __LINE__, "%s 불일치", m_szCheckName);
       return iResult;
     case ZEB_ERR_RECV_DESTROYED:
-      m_owner.ReportError(m_szUnit, szFunc.c_str(), __LINE__, "%s", "Recv Data Destroy.");
+      m_owner.ReportError(m_szUnit, szFunc, __LINE__, "%s", "Recv Data Destroy.");
       return iResult;
     case ZEB_ERR_RECV_STEP:
-      m_owner.ReportError(m_szUnit, szFunc.c_str(), __LINE__,
+      m_owner.ReportError(m_szUnit, szFunc, __LINE__,
                           "[Step Error] Equipment_RecvDataAnalize : Step[%d], DataSize[%d].", machine.Step(),
                           static_cast<int>(machine.Buffer().size()));
       return iResult;
@@ -148,7 +149,7 @@ int CRunExecute_Equipment::Equipment_RecvDataAnalize(CEquipment_RecvMachine& mac
     }
   }
   if (m_owner.bStop || m_pSerial->IsOpen()) return EQUIPMENT_RECV_MORE;
-  m_owner.ReportError(m_szUnit, szFunc.c_str(), __LINE__,
+  m_owner.ReportError(m_szUnit, szFunc, __LINE__,
                       "[Serial Controller] Comm Port Close : Step[%d], DataSize[%d].", machine.Step(),
                       static_cast<int>(machine.Buffer().size()));
   return ZEB_ERR_PORT_CLOSED;

@@ -28,9 +28,9 @@ public:
   CRunExecute_Equipment(const CRunExecute_Equipment&) = delete;
   CRunExecute_Equipment& operator=(const CRunExecute_Equipment&) = delete;
 
-  // The status window with the work's texts and the given buttons; shown
-  // by StateView_Show of the group Equipment, or always.
-  void ShowStateView(bool bAlwaysShow, const char* szButton1 = "");
+  // The status window with the work's texts and the cancel button alone;
+  // shown by StateView_Show of the group Equipment, or always.
+  void ShowStateView(bool bAlwaysShow);
   // The work's texts again, with other buttons.
   void SetButtons(const char* szButton1, const char* szButton2);
 
@@ -63,6 +63,7 @@ private:
   int ParaNumber(int iParaID) const;
 
   const char* m_szCheckName;
+  const std::string m_szAnalizeFunc;
   CExchangeScope m_exchange;
   std::unique_ptr<CRunExecute_Serial> m_pSerial;
   std::unique_ptr<CDlg_State> m_pStateView;

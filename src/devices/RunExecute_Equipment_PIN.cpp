@@ -22,7 +22,7 @@ int CRunExecute_Equipment_PIN::Equipment_TransactionSingle(const std::string& sz
     return iGoOn;
   CPINPad_RecvMachine machine(recv);
   int iRecv = Equipment_RecvWait(machine, iTimeOut, true);
-  while (iRecv == ZEB_LINK_CONFIRM && !m_owner.bStop) {
+  while (iRecv == ZEB_LINK_CONFIRM) {
     WriteLog(LOG_SY, "%s", "Serial POS Confirm");
     if (!Write(CONFIRM_FRAME))
       return Fail(kSingleFunc, __LINE__, ZEB_ERR_PORT_WRITE, "WriteComm POS Confirm Fail");

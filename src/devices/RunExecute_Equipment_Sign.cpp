@@ -38,7 +38,8 @@ int CRunExecute_Equipment_Sign::Equipment_TransactionSingle(const std::string& s
   CSignPad_RecvMachine machine(recv);
   int iRecv = ZEB_ERR_LINK_UNHANDLED;
   int iPrevious = ZEB_ERR_LINK_UNHANDLED;
-  while (!m_owner.bStop) {
+  // A stop ends the next wait as a time-out, and with it the loop.
+  for (;;) {
     iPrevious = iRecv;
     iRecv = Equipment_RecvWait(machine, iTimeOut, true);
     if (iRecv == CSignPad_RecvMachine::RECV_POINT && bSigning) {
