@@ -28,8 +28,8 @@ public:
   // Any thread: the waiter shall look again.
   void Notify();
 
-  // Blocks until Notify or RequestCancel was called after the previous
-  // wait returned, or until the deadline comes.
+  // Blocks until Notify, RequestCancel or RequestConfirm was called after
+  // the previous wait returned, or until the deadline comes.
   void WaitUntil(const zeb::platform::Deadline& deadline);
 
   // The clock that times the exchanges: the system's unless a test hands
