@@ -21,6 +21,10 @@ using devicetest::CPadsim;
 using zebtest::ComPort;
 
 const std::string kKekA = "Kek#A-01";
+// The port's own report of the lost line, then the link's.
+const std::string kLineLost =
+    "[Serial Controller] :: 이벤트를 기다리는 중에 오류가 발생. WaitCommEvent LastErr[5]\r\n"
+    "[Serial Controller] Comm Port Close : Step[0], DataSize[0].\r\n";
 
 std::string HexRecord(const std::string& bytes) {
   static const char* const kDigits = "0123456789ABCDEF";
@@ -158,6 +162,12 @@ TEST_F(EquipmentWorkTest, ThePINPadsAnswersAreJudgedByWhatTheWorkExpects) {
        ZEB_ERR_TIMEOUT,
        "Serial Recv TimeOut\r\n",
        "RX 02 00 03 F7 06 03 F1"},
+      {"the line lost instead of an answer",
+       {"--hangup-after", "0"},
+       false,
+       ZEB_ERR_PORT_CLOSED,
+       kLineLost,
+       "-- back on"},
   };
   for (const SPINCase& c : cases) {
     Info().szError.clear();
@@ -210,6 +220,7 @@ TEST_F(EquipmentWorkTest, TheMultiPADsAnswersAreCheckedByTheirCRC) {
       {"an answer", {"--answer", "0123"}, 0, "", false},
       {"an answer without data", {"--empty-answer"}, ZEB_ERR_RECV_DESTROYED, "Recv Data Destroy.\r\n", false},
       {"a wrong CRC", {"--bad-check", "1"}, ZEB_ERR_RECV_LRC, "CRC 불일치\r\nSerial Recv NAK\r\n", true},
+      {"the line lost instead of an answer", {"--hangup-after", "0"}, ZEB_ERR_PORT_CLOSED, kLineLost, false},
   };
   // The request, its CRC computed here.
   std::string szRequest = "\x02\x00\xE1\x41\x0E\x01\x31\x00\x01Q"s;
