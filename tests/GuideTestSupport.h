@@ -9,6 +9,7 @@
 #include "TestSupport.h"
 #include "engine/Run_InputOutput.h"
 #include "engine/Run_ProcInfo.h"
+#include "module/ModuleCalls.h"
 #include "support/SecureBuffer.h"
 
 namespace guidetest {
@@ -33,8 +34,8 @@ protected:
   }
 
   std::optional<std::string> Output(const std::string& szKey) const {
-    auto it = m_pInfo->outputs.find(szKey);
-    if (it == m_pInfo->outputs.end()) return std::nullopt;
+    auto it = m_pInfo->outputs.byName.find(szKey);
+    if (it == m_pInfo->outputs.byName.end()) return std::nullopt;
     return TextOf(*it->second);
   }
 

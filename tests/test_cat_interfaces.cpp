@@ -98,7 +98,7 @@ protected:
   void WriteStaleBitmap() const { std::ofstream(BitmapPath(), std::ios::binary) << "old"; }
 
   void SetOutput(const char* szKey, const std::string& szValue) {
-    Run_OutputSet(Info(), -1, szKey, szValue.data(), static_cast<int>(szValue.size()));
+    Info().outputs.Set(-1, szKey, szValue.data(), static_cast<int>(szValue.size()));
   }
   void SetTransactionSignOutputs(const std::string& szValue) {
     for (const char* szKey : {"Sign Compress Method", "Sign MAC Value", "Sign Data", "Sign Image Create Key"})

@@ -255,8 +255,8 @@ TEST_F(CATLinkTest, ADLEWithTheTerminalsReason) {
   });
   EXPECT_EQ(Set(true), -7005);
   EXPECT_EQ(Errors(), "Serial Recv CAT Cancel\r\n[CAT DLE Msg] Work[EE], Msg[카드 한도 초과]\r\n");
-  EXPECT_EQ(TextOf(*Run_OutputFind(Info(), "Work Type")), "EE");
-  EXPECT_EQ(TextOf(*Run_OutputFind(Info(), "DLE Message")), "카드 한도 초과");
+  EXPECT_EQ(TextOf(*Info().outputs.Find("Work Type")), "EE");
+  EXPECT_EQ(TextOf(*Info().outputs.Find("DLE Message")), "카드 한도 초과");
   EXPECT_EQ(Received(), kDLE);
   Finish();
   EXPECT_EQ(Terminal().Heard(), kENQ + kRequest) << "a terminal cancel is not answered";
@@ -271,7 +271,7 @@ TEST_F(CATLinkTest, ADLEWithoutReason) {
   EXPECT_EQ(Set(true), -7005);
   EXPECT_EQ(Errors(), "Serial Recv CAT Cancel\r\n"
                       "[Fail] CAT DLE MSG Recv :: Ret[-7003, 0xFFFFE4A5], Reason[RecvTimeOut].\r\n");
-  EXPECT_EQ(Run_OutputFind(Info(), "DLE Message"), nullptr);
+  EXPECT_EQ(Info().outputs.Find("DLE Message"), nullptr);
 }
 
 TEST_F(CATLinkTest, SilenceEndsWithATimeOutAndACancelOnTheTerminal) {

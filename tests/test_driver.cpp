@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "EngineFixture.h"
-#include "engine/Run.h"
+#include "module/Run.h"
 
 using enginetest::EngineTest;
 

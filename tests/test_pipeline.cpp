@@ -4,6 +4,7 @@
 
 #include "EngineFixture.h"
 #include "engine/Run_Interface.h"
+#include "module/Run_InterfaceFactory.h"
 #include "engine/Run_MakeSendMsg.h"
 #include "support/DB_Parameter.h"
 #include "support/Utility.h"

@@ -423,17 +423,17 @@ TEST_F(SendBuilderTest, Field02DryRunLearnsTheLayoutOnly) {
   field.iOption = 37;
   field.iLength = 6;
   SFieldSettings settings;
-  ASSERT_EQ(Run_MakeSendMsgField02(field, settings, nullptr), 0);
+  ASSERT_EQ(Run_MakeSendMsgFieldLayout(field, settings), 0);
   EXPECT_EQ(settings.cFill, '0');
   EXPECT_FALSE(settings.bLeftAligned);
   EXPECT_EQ(settings.iConversion, CONVERSION_TEXT);
   EXPECT_EQ(settings.szValue, "") << "no system value without an instance";
   field.iOption = 56;
-  ASSERT_EQ(Run_MakeSendMsgField02(field, settings, nullptr), 0);
+  ASSERT_EQ(Run_MakeSendMsgFieldLayout(field, settings), 0);
   EXPECT_EQ(settings.iConversion, CONVERSION_LITTLE_ENDIAN);
   EXPECT_EQ(settings.cFill, 0);
   field.iOption = 69;
-  EXPECT_EQ(Run_MakeSendMsgField02(field, settings, nullptr), -1);
+  EXPECT_EQ(Run_MakeSendMsgFieldLayout(field, settings), -1);
   EXPECT_EQ(Errors(), "");
 }
 
@@ -442,7 +442,7 @@ TEST(FieldOptionTable, EveryCodeHasItsRow) {
     const SFieldOption* pOption = FindFieldOption(iOption);
     ASSERT_NE(pOption, nullptr) << iOption;
     EXPECT_EQ(pOption->iOption, iOption);
-    EXPECT_EQ(pOption->eSubstitution == SUBST_NONE, pOption->fnSystemValue == nullptr) << iOption;
+    EXPECT_EQ(pOption->eSubstitution == SUBST_NONE, pOption->eSystemValue == SYSTEM_NONE) << iOption;
   }
   EXPECT_EQ(FindFieldOption(0), nullptr);
   EXPECT_EQ(FindFieldOption(69), nullptr);

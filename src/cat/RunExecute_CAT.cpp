@@ -47,7 +47,7 @@ const char* ReasonWord(int iResult) {
 }
 
 std::string OutputText(const CRun_ProcInfo& info, const char* szKey) {
-  const SecureBytes* pValue = Run_OutputFind(info, szKey);
+  const SecureBytes* pValue = info.outputs.Find(szKey);
   return pValue ? TextOf(*pValue) : std::string();
 }
 

@@ -102,7 +102,7 @@ SecureBytes OutputValueOf(int iConversion, const std::uint8_t* pData, int n) {
 // After a length field: cuts the deeper fields within the group it counts.
 int CutNestedGroup(CRun_ProcInfo& info, int iLevel, const RunField& lengthField, const SFieldOption& option,
                    SCuttingState& state) {
-  const SecureBytes* pStored = Run_OutputFind(info, KeyOf(lengthField));
+  const SecureBytes* pStored = info.outputs.Find(KeyOf(lengthField));
   if (!pStored) {
     info.ReportError(kUnit, kExtract, __LINE__, "[Error GroupLength : Unidentified szGroupLengthKey[%s]",
                      KeyOf(lengthField));
@@ -183,11 +183,11 @@ int Run_AnalyzeMessageExtractField(CRun_ProcInfo& info, int iLevel, SCuttingStat
 
     SFieldSettings settings;
     settings.iFieldLength = field.iLength;
-    iResult = Run_MakeSendMsgField02(field, settings, &info);
+    iResult = Run_MakeSendMsgField02(field, settings, info);
     if (iResult != 0) return iResult;
 
     SecureBytes value = OutputValueOf(settings.iConversion, state.pFrame + state.iReadPos, n);
-    Run_OutputSet(info, field.iIndex, KeyOf(field), value.data(), static_cast<int>(value.size()));
+    info.outputs.Set(field.iIndex, KeyOf(field), value.data(), static_cast<int>(value.size()));
     state.iReadPos += n;
     state.iRemaining -= n;
     ++state.iListPos;

@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "engine/FieldValue.h"
-#include "engine/Run_InputOutput.h"
 #include "platform/Platform.h"
 #include "support/DB_Parameter.h"
 #include "support/Utility.h"
@@ -49,14 +48,6 @@ constexpr SDownloadItem kDownloadItems[] = {
 };
 constexpr std::size_t kDownloadCount = std::size(kDownloadItems);
 
-// Texts copied out of stored values are overwritten before they are freed.
-struct SWipedTexts {
-  std::string szText[kDownloadCount];
-  ~SWipedTexts() {
-    for (std::string& szOne : szText) WipeString(szOne);
-  }
-};
-
 // The serial number the next instance takes after szFrom: 1 to 999999.
 std::string NextSerialNumber(const std::string& szFrom) {
   const std::int64_t iNumber = std::max<std::int32_t>(ReadDecimal32(szFrom), 0);
@@ -90,11 +81,16 @@ void CRun_ProcInfo::ReportError(const char* szUnit, const char* szFunc, int iLin
   WriteErrorLine(szUnit, szFunc, iLine, szMessage);
 }
 
+void CRun_ProcInfo::ReportErrorText(const char* szUnit, const char* szFunc, int iLine,
+                                    const std::string& szMessage) {
+  ReportError(szUnit, szFunc, iLine, "%s", szMessage.c_str());
+}
+
 int CRun_ProcInfo::InitProcInfo() {
   // Taking the stored number and leaving its successor is one step, so that
   // instances of other threads and processes never take the same number.
   szTransactionSerialNumber = Para().ExchangePara(PARA_TransactionSerialNumber, NextSerialNumber);
-  Run_OutputSet(*this, -1, "Transaction Serial Number", szTransactionSerialNumber.c_str(), -1);
+  outputs.Set(-1, "Transaction Serial Number", szTransactionSerialNumber.c_str(), -1);
   szTransactionDateTime = NowDateTime();
   szCATID.clear();
   for (const SCATIDItem& item : kCATIDItems) (this->*item.pMember).clear();
@@ -115,10 +111,10 @@ int CRun_ProcInfo::SetCATID(const std::string& szNewCATID) {
 
 int CRun_ProcInfo::POSDownload() {
   static constexpr const char* kFunc = "CRun_ProcInfo::POSDownload";
-  SWipedTexts values;
+  SecureString szValues[kDownloadCount]; // copies of stored values
   for (std::size_t i = 0; i < kDownloadCount; ++i) {
     const char* szKey = kDownloadItems[i].szOutputKey;
-    const SecureBytes* pValue = Run_OutputFind(*this, szKey);
+    const SecureBytes* pValue = outputs.Find(szKey);
     if (pValue == nullptr) {
       ReportError(kUnit, kFunc, 250, "[Error : NOT FIND POSDownload Info[%s]", szKey);
       return -3004;
@@ -127,11 +123,11 @@ int CRun_ProcInfo::POSDownload() {
       ReportError(kUnit, kFunc, 255, "[Error : POSDownload Info[%s] Empty", szKey);
       return -3004;
     }
-    values.szText[i] = TextOf(*pValue);
+    szValues[i] = TextOf(*pValue);
   }
-  const std::string& szDownloadedCATID = values.szText[0];
+  const std::string& szDownloadedCATID = szValues[0];
   for (std::size_t i = 1; i < kDownloadCount; ++i) {
-    const std::string& szValue = values.szText[i];
+    const std::string& szValue = szValues[i];
     if (Para().SetCATIDPara(szValue, szDownloadedCATID, kDownloadItems[i].iID) != szValue) {
       ReportError(kUnit, kFunc, 269, "[Error : POSDownload Info[%s] Save Fail",
                   kDownloadItems[i].szOutputKey);
@@ -169,7 +165,7 @@ int CRun_ProcInfo::SetCardData2(const std::string& szText, int iMaxLength) {
 
 int CRun_ProcInfo::SetTransactionSerialNumber(const std::string& szText) {
   szTransactionSerialNumber = szText;
-  Para().SetPara(PARA_TransactionSerialNumber, NextSerialNumber(szText), 0);
+  Para().SetPara(PARA_TransactionSerialNumber, NextSerialNumber(szText), false);
   return 0;
 }
 

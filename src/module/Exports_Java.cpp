@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int kMaxTextLength = 10000;
-
 // A Java byte array as a text: cut at its first zero byte; nothing for a
 // null array. The copy is wiped when it goes.
 std::optional<SecureBytes> TextFromArray(JNIEnv* env, jbyteArray array) {

@@ -253,20 +253,20 @@ CParameter::CParameter() {
   PrepareRegistry();
   for (int iID = PARA_FIRST_SETTING; iID <= PARA_LAST_SETTING; ++iID) {
     const std::string& szOptionPath = SettingEntry(iID).szOptionPath;
-    const std::string szValue = GetPara(iID, 1);
+    const std::string szValue = GetPara(iID, true);
     std::lock_guard lock(g_threadDataLock);
     m_threadData[szOptionPath] = szValue;
     MirrorToDefault(szOptionPath, szValue);
   }
 
-  const std::string szLogOption = GetPara(PARA_LogOption, 1);
+  const std::string szLogOption = GetPara(PARA_LogOption, true);
   SetLogOptionText(szLogOption);
   if (szLogOption.find(kLogOptionVersionTag) == std::string::npos) {
     SetLogOptionText(kLogOptionDefault);
-    SetPara(PARA_LogOption, kLogOptionDefault, 0);
+    SetPara(PARA_LogOption, kLogOptionDefault, false);
   }
-  SetLogPeriodText(GetPara(PARA_LogPeriod, 1));
-  SetPara(PARA_StateView_Message, "", 0);
+  SetLogPeriodText(GetPara(PARA_LogPeriod, true));
+  SetPara(PARA_StateView_Message, "", false);
 }
 
 CParameter::~CParameter() {
@@ -288,7 +288,7 @@ void CParameter::NoteRealMode(int iID, const std::string& szValue) {
   if (iID == PARA_RealMode) m_bRealMode = IsTrueText(szValue);
 }
 
-std::string CParameter::GetPara(int iID, int bRaw) {
+std::string CParameter::GetPara(int iID, bool bRaw) {
   if (!bRaw) iID = Redirected(iID, m_bRealMode);
   if (!IsSetting(iID)) return "";
   const SParaEntry& entry = SettingEntry(iID);
@@ -301,7 +301,7 @@ std::string CParameter::GetPara(int iID, int bRaw) {
   return szValue;
 }
 
-std::string CParameter::SetPara(int iID, const std::string& szValue, int bInstanceOnly) {
+std::string CParameter::SetPara(int iID, const std::string& szValue, bool bInstanceOnly) {
   NoteRealMode(iID, szValue);
   iID = Redirected(iID, m_bRealMode);
   if (!IsSetting(iID)) return "";

@@ -31,7 +31,7 @@ inline void Reset(CRun_ProcInfo& info) {
   info.inputs.clear();
   info.inputStorage.clear();
   info.outputs.clear();
-  info.outputIndex.clear();
+  info.outputs.byIndex.clear();
   info.send.clear();
   info.recv.clear();
   info.pCurrentRunSpec = nullptr;

@@ -1,15 +1,17 @@
-#include "engine/Run.h"
+#include "module/Run.h"
 
 #include <cstring>
 #include <memory>
 #include <string>
 
+#include "ZEB_Module.h"
 #include "catalogue/DB_Run_Make.h"
 #include "engine/Run_InputOutput.h"
-#include "engine/Run_Interface.h"
 #include "engine/Run_ProcInfo.h"
 #include "guide/Run_Guide.h"
 #include "module/CGlobalResources.h"
+#include "module/ModuleCalls.h"
+#include "module/Run_InterfaceFactory.h"
 #include "support/DB_Parameter.h"
 #include "support/Utility.h"
 
@@ -31,7 +33,7 @@ void LogSeparated(const std::string& szLine) {
 // The work key without its "Real" prefix; the prefix chooses RealMode.
 std::string TakeRealPrefix(CRun_ProcInfo& info, std::string szWork) {
   const bool bReal = szWork.starts_with(kRealPrefix);
-  info.Para().SetPara(PARA_RealMode, bReal ? "true" : "false", 0);
+  info.Para().SetPara(PARA_RealMode, bReal ? "true" : "false", false);
   if (bReal) szWork.erase(0, std::strlen(kRealPrefix));
   return szWork;
 }

@@ -1,8 +1,8 @@
-#include <memory>
+#include "module/Run_InterfaceFactory.h"
+
 #include <vector>
 
 #include "cat/Run_Interface_CAT.h"
-#include "engine/Run_Interface.h"
 
 namespace {
 
