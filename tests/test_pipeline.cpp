@@ -4,8 +4,8 @@
 
 #include "EngineFixture.h"
 #include "engine/Run_Interface.h"
-#include "module/Run_InterfaceFactory.h"
 #include "engine/Run_MakeSendMsg.h"
+#include "module/Run_InterfaceFactory.h"
 #include "support/DB_Parameter.h"
 #include "support/Utility.h"
 

@@ -402,7 +402,7 @@ TEST_F(POSDownloadTest, MissingOrEmptyItemsStoreNothing) {
       {"KEY Index", true, "[Error : NOT FIND POSDownload Info[KEY Index]", 250},
   };
   for (const Case& c : cases) {
-    Info().outputs.clear();
+    Info().outputs.byName.clear();
     Info().outputs.byIndex.clear();
     Info().szError.clear();
     for (const auto& [szKey, szValue] : m_download) {

@@ -116,7 +116,7 @@ int UnescapeData(CRun_ProcInfo& info) {
   raw.resize(SharpUnescape(escaped.data(), escaped.size(), raw.data(), raw.size()));
   const SecureBytes hex = HexText(raw.data(), raw.size());
   return info.outputs.Set(RecvFieldIndex(*info.pCurrentRunSpec, "DATA"), "DATA", hex.data(),
-                       static_cast<int>(hex.size()));
+                          static_cast<int>(hex.size()));
 }
 
 // The signature fields of a response, by the work that delivered them.

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-
 std::int32_t ReadDecimal32(const std::string& szText) {
   std::size_t i = 0;
   const bool bNegative = i < szText.size() && szText[i] == '-';

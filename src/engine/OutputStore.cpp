@@ -16,6 +16,7 @@ int COutputStore::Set(int iIndex, const char* szKey, const void* pData, int iLen
 
 const SecureBytes* COutputStore::Find(const char* szKey) const {
   if (auto itName = byName.find(szKey); itName != byName.end()) return itName->second.get();
-  if (auto itIndex = byIndex.find(ReadDecimal32(szKey)); itIndex != byIndex.end()) return itIndex->second.get();
+  if (auto itIndex = byIndex.find(ReadDecimal32(szKey)); itIndex != byIndex.end())
+    return itIndex->second.get();
   return nullptr;
 }

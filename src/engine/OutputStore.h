@@ -21,12 +21,6 @@ public:
   // nothing when neither exists.
   const SecureBytes* Find(const char* szKey) const;
 
-  bool empty() const { return byName.empty(); }
-  void clear() {
-    byName.clear();
-    byIndex.clear();
-  }
-
   std::map<std::string, OutputValue> byName;
   std::map<int, OutputValue> byIndex;
 };

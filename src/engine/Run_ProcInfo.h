@@ -29,7 +29,8 @@ public:
   // and logs it in the standard error line.
   void ReportError(const char* szUnit, const char* szFunc, int iLine, const char* szFormat, ...)
       ZEB_PRINTF(5, 6);
-  void ReportErrorText(const char* szUnit, const char* szFunc, int iLine, const std::string& szMessage) override;
+  void ReportErrorText(const char* szUnit, const char* szFunc, int iLine,
+                       const std::string& szMessage) override;
 
   // Process information.
   int InitProcInfo();

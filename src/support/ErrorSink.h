@@ -6,7 +6,8 @@
 
 class CErrorSink {
 public:
-  virtual void ReportErrorText(const char* szUnit, const char* szFunc, int iLine, const std::string& szMessage) = 0;
+  virtual void ReportErrorText(const char* szUnit, const char* szFunc, int iLine,
+                               const std::string& szMessage) = 0;
 
 protected:
   ~CErrorSink() = default;
