@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "ZEB_Module.h"
 #include "engine/FieldValue.h"
 #include "engine/Run_ProcInfo.h"
 #include "support/Utility.h"
@@ -16,32 +17,32 @@ const char* KeyText(const char* szKey) { return szKey != nullptr ? szKey : ""; }
 int Run_InputAdd(CRun_ProcInfo& info, const char* szKey, const char* szValue) {
   if (szKey == nullptr || szValue == nullptr) {
     info.ReportError(kUnit, "Run_InputAdd", __LINE__, "[Error : Input NULL Point] szKey[%s]", KeyText(szKey));
-    return -2005;
+    return ZEB_ERR_INPUT_VALUE;
   }
   if (info.inputs.contains(szKey)) {
     info.ReportError(kUnit, "Run_InputAdd", __LINE__, "[ERROR : Input Overlap Key[%s]", szKey);
-    return -2004;
+    return ZEB_ERR_INPUT_DUPLICATE;
   }
   info.inputs.emplace(szKey, StoredBytes(szValue, STRLEN(kMaxTextLength, szValue)));
-  return 0;
+  return ZEB_OK;
 }
 
 int Run_OutputGet(CRun_ProcInfo& info, const char* szKey, char* szGetBuf, int iGetBufLen) {
   const SecureBytes* pValue = szKey != nullptr ? info.outputs.Find(szKey) : nullptr;
   if (pValue == nullptr) {
-    if (szGetBuf == nullptr && iGetBufLen == 0) return -3003;
+    if (szGetBuf == nullptr && iGetBufLen == 0) return ZEB_ERR_UNKNOWN_OUTPUT;
     info.ReportError(kUnit, "Run_OutputGet", __LINE__, "[Error : Unidentified szKey[%s]", KeyText(szKey));
-    return -3003;
+    return ZEB_ERR_UNKNOWN_OUTPUT;
   }
   const int iSize = static_cast<int>(pValue->size());
   if (szGetBuf == nullptr || iGetBufLen == 0) return iSize;
   if (iGetBufLen < iSize) {
     info.ReportError(kUnit, "Run_OutputGet", __LINE__, "[Error : DataLen[%d] > iGetBufLen[%d]", iSize,
                      iGetBufLen);
-    return -3002;
+    return ZEB_ERR_OUTPUT_BUFFER;
   }
   std::memcpy(szGetBuf, pValue->data(), static_cast<std::size_t>(iSize));
-  return 0;
+  return ZEB_OK;
 }
 
 void FileInputIfAbsent(CRun_ProcInfo& info, const std::string& szKey, const std::string& szContent) {

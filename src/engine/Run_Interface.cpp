@@ -62,7 +62,7 @@ int AnalyzeInput(CRun_ProcInfo& info, const std::string& szKey, const SecureByte
 
 bool IsHostWork(const CRun_ProcInfo& info) {
   const int iType = info.pCurrentRunSpec ? info.pCurrentRunSpec->iRun_Interface : 0;
-  return iType == 1 || iType == 2;
+  return iType == RUN_INTERFACE_NET_A4 || iType == RUN_INTERFACE_NET_A5;
 }
 
 // The frame in the TR. log. Terminal and device frames show their length
@@ -86,7 +86,7 @@ void LogTransfer(const CRun_ProcInfo& info, const char* szDirection, const Secur
 // "_Send" and "_Recv": hexadecimal text for binary frames, the bytes
 // themselves for text frames.
 int PublishFrame(CRun_ProcInfo& info, const char* szKey, const SecureBytes& frame, int iLength) {
-  if (iLength <= 0) return 0;
+  if (iLength <= 0) return ZEB_OK;
   if (!info.bBinaryFrame) return info.outputs.Set(-1, szKey, frame.data(), iLength);
   const SecureBytes hex = HexText(frame.data(), iLength);
   return info.outputs.Set(-1, szKey, hex.data(), static_cast<int>(hex.size()));
@@ -102,7 +102,7 @@ int CRun_Interface::Run_Unit(CRun_ProcInfo& info) {
   LogTransfer(info, "Send", info.send, static_cast<int>(info.send.size()));
   if (info.send.empty()) {
     info.ReportError(kUnit, "CRun_Interface::Run_Unit", __LINE__, "%s", "Input Send Data Null");
-    return -2011;
+    return ZEB_ERR_EMPTY_REQUEST;
   }
   iResult = Run_SendRecv(info);
   if (iResult != 0) return iResult;
@@ -128,7 +128,7 @@ int CRun_Interface::Run_AnalyzeRecvMsg(CRun_ProcInfo& info) {
     if (info.recv.empty()) {
       info.ReportError(kUnit, "CRun_Interface::Run_AnalyzeRecvMsg", __LINE__, "%s",
                        "[Error : Recv Data Empty]");
-      return -3005;
+      return ZEB_ERR_NO_RESPONSE;
     }
     const int iResult = Run_AnalyzeRecvMsgGroups(info, pWork->RecvGroups, info.recv.data(),
                                                  static_cast<int>(info.recv.size()), 0, true, false);

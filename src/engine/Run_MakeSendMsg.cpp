@@ -168,19 +168,19 @@ int ConvertValue(CRun_ProcInfo& info, const RunField& field, const SFieldSetting
     if (Ascii2Hex(szValue.data(), static_cast<int>(szValue.size()), data) < 0) {
       info.ReportError(kUnit, kField01, __LINE__, "[Error Len] : Ascii2Hex() Input Len[%d]",
                        static_cast<int>(szValue.size()));
-      return -2013;
+      return ZEB_ERR_HEX_ODD;
     }
-    return 0;
+    return ZEB_OK;
   case CONVERSION_BIG_ENDIAN:
   case CONVERSION_LITTLE_ENDIAN:
     WriteBinary(ReadDecimal32(szValue), field.iLength, settings.iConversion == CONVERSION_BIG_ENDIAN, data);
-    return 0;
+    return ZEB_OK;
   case CONVERSION_BASE64:
     data = Base64Encode(szValue.data(), szValue.size());
-    return 0;
+    return ZEB_OK;
   default:
     data.assign(szValue.begin(), szValue.begin() + STRLEN(kMaxTextLength, szValue.c_str()));
-    return 0;
+    return ZEB_OK;
   }
 }
 
@@ -198,30 +198,30 @@ int ApplyWidthRule(CRun_ProcInfo& info, const RunField& field, const SFieldOptio
   switch (option.eWidth) {
   case WIDTH_FIXED:
     iWidth = settings.iFieldLength;
-    return 0;
+    return ZEB_OK;
   case WIDTH_CUT:
     iWidth = field.iLength;
     if (iData > iWidth) data.resize(std::max(iWidth, 0));
-    return 0;
+    return ZEB_OK;
   case WIDTH_DATA:
     iWidth = iData;
-    return 0;
+    return ZEB_OK;
   case WIDTH_BEFORE_EQUALS:
     data.resize(std::find(data.begin(), data.end(), '=') - data.begin());
     iWidth = static_cast<int>(data.size());
-    return 0;
+    return ZEB_OK;
   case WIDTH_EXACT_OR_EMPTY:
     if (iData != 0 && iData != field.iLength) {
       ReportLength(info, __LINE__, "Length Mismatch", field, settings.iFieldLength, iData);
-      return -2005;
+      return ZEB_ERR_INPUT_VALUE;
     }
     iWidth = settings.iFieldLength;
-    return 0;
+    return ZEB_OK;
   case WIDTH_OMIT_EMPTY:
     iWidth = iData > 0 ? settings.iFieldLength : 0;
-    return 0;
+    return ZEB_OK;
   }
-  return 0;
+  return ZEB_OK;
 }
 
 bool HasLeadingSpace(const SecureBytes& data) {
@@ -237,7 +237,7 @@ int EncodeLevel(CRun_ProcInfo& info, const std::vector<const RunField*>& fields,
                 int iLevel, SecureBytes& frame, int& iWritePos) {
   while (iPos < fields.size()) {
     const RunField& field = *fields[iPos];
-    if (field.iLevel != iLevel) return 0;
+    if (field.iLevel != iLevel) return ZEB_OK;
     ++iPos;
     const SFieldOption* pOption = FindFieldOption(field.iOption);
     if (!pOption || pOption->eNested == NESTED_NONE) {
@@ -259,7 +259,7 @@ int EncodeLevel(CRun_ProcInfo& info, const std::vector<const RunField*>& fields,
     if (iResult != 0) return iResult;
     iWritePos = iEnd;
   }
-  return 0;
+  return ZEB_OK;
 }
 
 } // namespace
@@ -302,7 +302,7 @@ int Run_MakeSendMsgField01(CRun_ProcInfo& info, const RunField& field, SecureByt
   if (bFromInput && IsFixedDefault(field.szDefault) && settings.szValue != field.szDefault) {
     info.ReportError(kUnit, kField01, __LINE__, "[Fixed Input] : Index[%d], Name[%s], Value[%s]!=Input[%s]",
                      field.iIndex, KeyOf(field), field.szDefault, settings.szValue.c_str());
-    return -2004;
+    return ZEB_ERR_INPUT_DUPLICATE;
   }
 
   int iResult = Run_MakeSendMsgField02(field, settings, info);
@@ -312,7 +312,7 @@ int Run_MakeSendMsgField01(CRun_ProcInfo& info, const RunField& field, SecureByt
   if (IsRequired(field.szDefault) && settings.szValue.empty()) {
     info.ReportError(kUnit, kField01, __LINE__, "[Required Input] : Index[%d], Name[%s]", field.iIndex,
                      KeyOf(field));
-    return -2002;
+    return ZEB_ERR_INPUT_MISSING;
   }
 
   SecureBytes data;
@@ -326,11 +326,11 @@ int Run_MakeSendMsgField01(CRun_ProcInfo& info, const RunField& field, SecureByt
   const int iData = static_cast<int>(data.size());
   if (field.iLength < iWidth || field.iLength < iData || iWidth < iData) {
     ReportLength(info, __LINE__, "Length Overflow", field, iWidth, iData);
-    return -2005;
+    return ZEB_ERR_INPUT_VALUE;
   }
   if (settings.iConversion == CONVERSION_TEXT && !option.bLeadingSpace && HasLeadingSpace(data)) {
     ReportLength(info, __LINE__, "First position space character", field, iWidth, iData);
-    return -2005;
+    return ZEB_ERR_INPUT_VALUE;
   }
 
   if (frame.size() < static_cast<std::size_t>(iWritePos + iWidth)) frame.resize(iWritePos + iWidth, 0);
@@ -338,7 +338,7 @@ int Run_MakeSendMsgField01(CRun_ProcInfo& info, const RunField& field, SecureByt
   std::memset(pField, settings.cFill, iWidth);
   if (iData > 0) std::memcpy(settings.bLeftAligned ? pField : pField + iWidth - iData, data.data(), iData);
   iWritePos += iWidth;
-  return 0;
+  return ZEB_OK;
 }
 
 int Run_MakeSendMsgGroups(CRun_ProcInfo& info, const std::map<int, FieldGroup>& groups, SecureBytes& out) {

@@ -1,5 +1,6 @@
 // The guide: processes, works and field layouts from the registry, and the
 // type and default texts of every option code.
+#include "ZEB_Module.h"
 #include "catalogue/DB_Run_Make.h"
 #include "catalogue/FieldOptions.h"
 #include "engine/Run_MakeSendMsg.h"
@@ -77,7 +78,7 @@ int GuideMakeSpecList(CRun_ProcInfo& info, const std::string& szProcessName, con
   if (process == processes.end()) {
     info.ReportError(kUnit, "GuideMakeSpecList", __LINE__, "[Error Not Exist] : ProcessName = %s",
                      szProcessName.c_str());
-    return -2003;
+    return ZEB_ERR_NO_MATCH;
   }
   CGuideOutput out(info);
   if (szSpecName.empty()) {
@@ -88,7 +89,7 @@ int GuideMakeSpecList(CRun_ProcInfo& info, const std::string& szProcessName, con
   if (pWork == nullptr) {
     info.ReportError(kUnit, "GuideMakeSpecList", __LINE__, "[Error Not Exist] : szSpecName = %s",
                      szSpecName.c_str());
-    return -2003;
+    return ZEB_ERR_NO_MATCH;
   }
   GuideMakeLayout(out, *pWork);
   return out.Result();

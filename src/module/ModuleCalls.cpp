@@ -25,7 +25,7 @@ int Run_Creat() { return CGlobalResources::Instance().Create(); }
 
 int Run_Destroy(int iProcID) {
   CGlobalResources::Instance().RequestDestroy(iProcID);
-  return 0;
+  return ZEB_OK;
 }
 
 int Run_InputAdd(const char* szKey, const char* szValue, int iProcID) {
@@ -39,8 +39,8 @@ int Run_OutputGet(int iProcID, const char* szKey, char* szGetBuf, int iGetBufLen
 
 int Run_Cancel(int iProcID) {
   CBusyHolder pInfo = Run_FindProcInfo(iProcID);
-  if (!pInfo) return -2008;
+  if (!pInfo) return ZEB_ERR_UNKNOWN_HANDLE;
   const bool bRunning = pInfo->exchangeSignal.RequestCancel();
   WriteLog(LOG_SY, "[ZEB_Cancel] iProcID[%d], Exchange[%s]", iProcID, bRunning ? "Cancel" : "None");
-  return 0;
+  return ZEB_OK;
 }

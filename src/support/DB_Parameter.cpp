@@ -5,6 +5,7 @@
 #include <deque>
 #include <mutex>
 
+#include "ZEB_Module.h"
 #include "platform/Platform.h"
 #include "platform/Registry.h"
 #include "support/DB_ParameterTable.h"
@@ -27,7 +28,7 @@ constexpr const char* kLogOptionDefault = "PR.SY.151001.";
 constexpr const char* kSecretMask = "********";
 constexpr std::uint32_t kValueBufferSize = 4096;
 constexpr std::size_t kMinCATIDLength = 8;
-constexpr int kNoThreadData = -2010;
+constexpr int kNoThreadData = ZEB_ERR_UNKNOWN_OPTION;
 
 // While RealMode is off, the production host's entries give way to the
 // test host's.
@@ -351,7 +352,7 @@ int CParameter::SetThreadData(const std::string& szOptionPath, const std::string
     if (auto it = m_threadData.find(szOptionPath); it != m_threadData.end()) {
       it->second = szValue;
       MirrorToDefault(szOptionPath, szValue);
-      return 0;
+      return ZEB_OK;
     }
   }
   WriteLog(LOG_ERR, "[Error SetThreadData] szKey[%s] not find", szOptionPath.c_str());
@@ -364,7 +365,7 @@ int CParameter::GetThreadData(const std::string& szOptionPath, std::string& szVa
     if (auto it = m_threadData.find(szOptionPath); it != m_threadData.end()) {
       szValue = it->second;
       MirrorToDefault(szOptionPath, szValue);
-      return 0;
+      return ZEB_OK;
     }
   }
   WriteLog(LOG_ERR, "[Error GetThreadData] szKey[%s] not find", szOptionPath.c_str());
