@@ -23,7 +23,7 @@
  * names, not numbers. The numbers are part of the interface and never
  * change. */
 #define ZEB_OK 0
-#define ZEB_ERR_GENERAL (-1)                  /* an error was reported ("ErrorInfo"), or an internal failure */
+#define ZEB_ERR_GENERAL (-1)                  /* an error was reported ("ErrorInfo"), or an inner failure */
 #define ZEB_ERR_RESULT_RULE (-1000)           /* the response does not meet the work's result rule */
 #define ZEB_ERR_UNKNOWN_WORK (-2001)          /* unknown work key */
 #define ZEB_ERR_INPUT_MISSING (-2002)         /* a required input is missing */
