@@ -1,6 +1,6 @@
-// The input and output store of an instance: the caller's inputs, the inputs
-// filed under the current work's request fields, the outputs by key and by
-// field index, and the error text published as output "ErrorInfo".
+// The input store of an instance (the caller's inputs and the inputs filed
+// under the current work's request fields), the caller's reading of outputs,
+// and the error text published as output "ErrorInfo".
 #pragma once
 
 #include <string>
