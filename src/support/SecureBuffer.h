@@ -35,9 +35,10 @@ inline void WipeBytes(SecureBytes& bytes) { WipeBytes(bytes.data(), bytes.size()
 
 inline void WipeString(std::string& text) { WipeBytes(text.data(), text.size()); }
 
-// A text that may hold card data or key material: its whole buffer, the
-// unused part and the in-place buffer of short texts included, is zeroed
-// when it goes. It is a std::string everywhere else.
+// A text that may hold card data or key material: the buffer it holds when
+// it goes is zeroed whole (the unused part and the in-place buffer of short
+// texts included). It is a std::string everywhere else, so code that puts a
+// new text in wipes the old one first (WipeString).
 class SecureString : public std::string {
 public:
   using std::string::string;
