@@ -1,7 +1,6 @@
 #include "engine/Run_MakeSendMsg.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdlib>
 #include <cstring>
 
