@@ -76,6 +76,9 @@ CRun_ProcInfo::CRun_ProcInfo(int iNewProcID)
     : iProcID(iNewProcID), pParameter(std::make_unique<CParameter>()) {}
 
 CRun_ProcInfo::~CRun_ProcInfo() {
+  // Whatever way the record goes (an exception on the destroy path too), it
+  // goes only once no call uses it.
+  StopAndWaitIdle();
   for (std::string* pText : {&szCardData1, &szCardData2, &szKeyIndex, &szTPKData, &szError})
     WipeString(*pText);
 }
