@@ -64,7 +64,7 @@ struct SLink {
   SLink() {
     work.szName = "RurezaruRizi_Tell/CreditAuth_D6";
     work.szDescription = "신용 승인";
-    work.iRun_Interface = 4;
+    work.iRun_Interface = RUN_INTERFACE_CAT_SET;
     work.bRecv = true;
     pInfo = std::make_unique<CRun_ProcInfo>(1);
     pInfo->pCurrentRunSpec = &work;
@@ -170,7 +170,7 @@ TEST_F(CATLinkTest, AWorkWithoutResponseEndsWithEOT) {
 }
 
 TEST_F(CATLinkTest, InterfaceTypeFiveSendsNoENQ) {
-  Work().iRun_Interface = 5;
+  Work().iRun_Interface = RUN_INTERFACE_CAT_SET_WITHOUT_ENQ;
   Terminal().Start([](CTerminal& t) {
     t.HearFrame();
     t.Say(kResponse);

@@ -13,7 +13,7 @@ class DriverTest : public EngineTest {
 protected:
   int RunType(int iRun_Interface) {
     m_spec.szName = "Test/Work";
-    m_spec.iRun_Interface = iRun_Interface;
+    m_spec.iRun_Interface = static_cast<enumRunInterface>(iRun_Interface);
     Info().pCurrentRunSpec = &m_spec;
     return Run_Unit(Info());
   }

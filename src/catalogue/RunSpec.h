@@ -56,7 +56,7 @@ struct SRunSpec {
   std::span<const SRunFields> recvBody;
   std::span<const SRunFields> sendTail;
   std::span<const SRunFields> recvTail;
-  int iRun_Interface;
+  enumRunInterface iRun_Interface;
   bool bRecv;
 };
 
@@ -91,6 +91,6 @@ struct RunSpec {
   const char* szDescription = "";
   std::map<int, FieldGroup> SendGroups;
   std::map<int, FieldGroup> RecvGroups;
-  int iRun_Interface = 0;
+  enumRunInterface iRun_Interface{};
   bool bRecv = false;
 };
