@@ -8,6 +8,7 @@
 
 #include "PtyPeer.h"
 #include "TestSupport.h"
+#include "ZEB_Module.h"
 #include "cat/RunExecute_CAT.h"
 #include "catalogue/RunSpec.h"
 #include "engine/Run_InputOutput.h"
@@ -149,7 +150,7 @@ TEST_F(CATLinkTest, ACompleteTransaction) {
     t.Say("\x05junk" + kResponse); // bytes before STX are ignored
     if (t.Hear(1) == kACK) t.Say(kEOT);
   });
-  EXPECT_EQ(Set(true), 0);
+  EXPECT_EQ(Set(true), ZEB_OK);
   EXPECT_EQ(Received(), kResponse);
   EXPECT_EQ(Errors(), "");
   Finish();
@@ -163,7 +164,7 @@ TEST_F(CATLinkTest, AWorkWithoutResponseEndsWithEOT) {
     t.Say(kEOT);
     t.HearFor(300);
   });
-  EXPECT_EQ(Set(false), 0);
+  EXPECT_EQ(Set(false), ZEB_OK);
   Finish();
   EXPECT_EQ(Terminal().Heard(), kENQ + kRequest) << "no ACK after EOT";
   EXPECT_EQ(Errors(), "");
@@ -176,7 +177,7 @@ TEST_F(CATLinkTest, InterfaceTypeFiveSendsNoENQ) {
     t.Say(kResponse);
     if (t.Hear(1) == kACK) t.Say(kEOT);
   });
-  EXPECT_EQ(Set(true), 0);
+  EXPECT_EQ(Set(true), ZEB_OK);
   Finish();
   EXPECT_EQ(Terminal().Heard(), kRequest + kACK);
 }
@@ -187,8 +188,8 @@ TEST_F(CATLinkTest, BadFramesAreAskedForAgainThreeTimes) {
     int iResult;
     std::string szErrors;
   } cases[] = {
-      {3, 0, ""}, // recovered: the mismatches are logged only
-      {4, -7006, "LRC 불일치\r\nLRC 불일치\r\nLRC 불일치\r\nLRC 불일치\r\nSerial Recv NAK\r\n"},
+      {3, ZEB_OK, ""}, // recovered: the mismatches are logged only
+      {4, ZEB_ERR_CAT_NAK, "LRC 불일치\r\nLRC 불일치\r\nLRC 불일치\r\nLRC 불일치\r\nSerial Recv NAK\r\n"},
   };
   for (const auto& c : cases) {
     Renew();
@@ -218,11 +219,12 @@ TEST_F(CATLinkTest, TheTerminalsAnswersThatEndTheWork) {
     int iResult;
     std::string szErrors;
   } cases[] = {
-      {"NAK", true, kNAK, -7006, "Serial Recv NAK\r\n"},
-      {"EOT where a response is due", true, kEOT, -7008,
+      {"NAK", true, kNAK, ZEB_ERR_CAT_NAK, "Serial Recv NAK\r\n"},
+      {"EOT where a response is due", true, kEOT, ZEB_ERR_EARLY_EOT,
        "Serial Recv CAT EOT, Received the wrong end signal.\r\n"},
-      {"a frame where only EOT is due", false, kResponse, -7007, "Serial Recv Type[LRC] Error\r\n"},
-      {"ACK where only EOT is due", false, kACK, -7007, "Serial Recv Type[ACK] Error\r\n"},
+      {"a frame where only EOT is due", false, kResponse, ZEB_ERR_UNEXPECTED_FRAME,
+       "Serial Recv Type[LRC] Error\r\n"},
+      {"ACK where only EOT is due", false, kACK, ZEB_ERR_UNEXPECTED_FRAME, "Serial Recv Type[ACK] Error\r\n"},
   };
   for (const auto& c : cases) {
     Renew();
@@ -243,7 +245,7 @@ TEST_F(CATLinkTest, AnACKAnswersARequestThatExpectsAResponse) {
     t.Say(kACK);
     if (t.Hear(1) == kACK) t.Say(kEOT);
   });
-  EXPECT_EQ(Set(true), 0);
+  EXPECT_EQ(Set(true), ZEB_OK);
   EXPECT_EQ(Received(), kACK);
 }
 
@@ -253,7 +255,7 @@ TEST_F(CATLinkTest, ADLEWithTheTerminalsReason) {
     t.Say(kDLE + Frame("EE\x1C"
                        "카드 한도 초과\x1C"));
   });
-  EXPECT_EQ(Set(true), -7005);
+  EXPECT_EQ(Set(true), ZEB_ERR_CAT_CANCEL);
   EXPECT_EQ(Errors(), "Serial Recv CAT Cancel\r\n[CAT DLE Msg] Work[EE], Msg[카드 한도 초과]\r\n");
   EXPECT_EQ(TextOf(*Info().outputs.Find("Work Type")), "EE");
   EXPECT_EQ(TextOf(*Info().outputs.Find("DLE Message")), "카드 한도 초과");
@@ -268,7 +270,7 @@ TEST_F(CATLinkTest, ADLEWithoutReason) {
     AcceptRequest(t);
     t.Say(kDLE);
   });
-  EXPECT_EQ(Set(true), -7005);
+  EXPECT_EQ(Set(true), ZEB_ERR_CAT_CANCEL);
   EXPECT_EQ(Errors(), "Serial Recv CAT Cancel\r\n"
                       "[Fail] CAT DLE MSG Recv :: Ret[-7003, 0xFFFFE4A5], Reason[RecvTimeOut].\r\n");
   EXPECT_EQ(Info().outputs.Find("DLE Message"), nullptr);
@@ -279,7 +281,7 @@ TEST_F(CATLinkTest, SilenceEndsWithATimeOutAndACancelOnTheTerminal) {
     t.HearFrame();
     t.Hear(3);
   });
-  EXPECT_EQ(Single(true, 300), -7003);
+  EXPECT_EQ(Single(true, 300), ZEB_ERR_TIMEOUT);
   EXPECT_EQ(Errors(), "Serial Recv TimeOut\r\n");
   Finish();
   EXPECT_EQ(Terminal().Heard(), kRequest + kPOSCancel);
@@ -295,7 +297,7 @@ TEST_F(CATLinkTest, AFrameSlowerThanTheFrameTimeOutIsDropped) {
     t.Say(kResponse.substr(3));
     t.Hear(3);
   });
-  EXPECT_EQ(Single(true, 3000), -7003);
+  EXPECT_EQ(Single(true, 3000), ZEB_ERR_TIMEOUT);
   EXPECT_EQ(Errors(), "Serial Recv TimeOut\r\n");
   EXPECT_EQ(Received(), "");
 }
@@ -306,7 +308,7 @@ TEST_F(CATLinkTest, ThePOSCancelsDuringTheWait) {
     EXPECT_TRUE(Info().exchangeSignal.RequestCancel());
     t.Hear(3);
   });
-  EXPECT_EQ(Single(true, 10000), -7004);
+  EXPECT_EQ(Single(true, 10000), ZEB_ERR_POS_CANCEL);
   EXPECT_EQ(Errors(), "Serial POS Cancel\r\n");
   Finish();
   EXPECT_EQ(Terminal().Heard(), kRequest + kPOSCancel);
@@ -321,7 +323,7 @@ TEST_F(CATLinkTest, TheCashierClicksCancel) {
     dlg.OnLButtonUp(cancel.left + 1, cancel.top + 1);
     t.Hear(3);
   });
-  EXPECT_EQ(Single(true, 10000), -7004);
+  EXPECT_EQ(Single(true, 10000), ZEB_ERR_POS_CANCEL);
   EXPECT_EQ(Errors(), "Serial POS Cancel\r\n");
   EXPECT_EQ(CAT().StateView().GetButtonState(), CDlg_State::BUTTON_NONE) << "the click is taken";
   Finish();
@@ -337,7 +339,7 @@ TEST_F(CATLinkTest, ACancelCountsOnlyWhileTheExchangeLives) {
     t.HearFrame();
     t.Say(kResponse);
   });
-  EXPECT_EQ(Single(true, 10000), 0);
+  EXPECT_EQ(Single(true, 10000), ZEB_OK);
   Terminal().Join();
 
   // Asked between two frames of the exchange: the next wait takes it.
@@ -346,7 +348,7 @@ TEST_F(CATLinkTest, ACancelCountsOnlyWhileTheExchangeLives) {
     t.HearFrame();
     t.Hear(3);
   });
-  EXPECT_EQ(Single(true, 10000), -7004);
+  EXPECT_EQ(Single(true, 10000), ZEB_ERR_POS_CANCEL);
   Finish();
   EXPECT_EQ(Terminal().Heard(), kRequest + kRequest + kPOSCancel);
 }
@@ -357,7 +359,7 @@ TEST_F(CATLinkTest, TheStopFlagEndsTheWait) {
     Info().RequestStop();
     t.Hear(3);
   });
-  EXPECT_EQ(Single(true, 60000), -7003);
+  EXPECT_EQ(Single(true, 60000), ZEB_ERR_TIMEOUT);
   EXPECT_EQ(Errors(), "Serial Recv TimeOut\r\n");
   Finish();
   EXPECT_EQ(Terminal().Heard(), kRequest + kPOSCancel);
@@ -368,7 +370,7 @@ TEST_F(CATLinkTest, APortThatGoesAwayAndStaysAway) {
     t.HearFrame();
     t.Pty().CloseMaster();
   });
-  EXPECT_EQ(Single(true, 10000), -7015);
+  EXPECT_EQ(Single(true, 10000), ZEB_ERR_PORT_CLOSED);
   EXPECT_NE(
       Errors().find("[Serial Controller] :: 이벤트를 기다리는 중에 오류가 발생. WaitCommEvent LastErr[5]\r\n"
                     "[Serial Controller] Comm Port Close : Step[0], DataSize[0].\r\n"
@@ -392,7 +394,7 @@ TEST_F(CATLinkTest, APortThatComesBackIsWaitedOnAgain) {
     ASSERT_TRUE(replugged.WaitForRawMode());
     replugged.Send(kResponse);
   });
-  EXPECT_EQ(Single("\\\\.\\COM1", true, 10000), 0);
+  EXPECT_EQ(Single("\\\\.\\COM1", true, 10000), ZEB_OK);
   EXPECT_EQ(Received(), kResponse);
   EXPECT_EQ(Errors(),
             "[Serial Controller] :: 이벤트를 기다리는 중에 오류가 발생. WaitCommEvent LastErr[5]\r\n"
@@ -402,6 +404,6 @@ TEST_F(CATLinkTest, APortThatComesBackIsWaitedOnAgain) {
 }
 
 TEST_F(CATLinkTest, APortThatCannotBeOpened) {
-  EXPECT_EQ(Single("/dev/zeb-no-such-port", true, 1000), -7001);
+  EXPECT_EQ(Single("/dev/zeb-no-such-port", true, 1000), ZEB_ERR_PORT_OPEN);
   EXPECT_EQ(Errors(), "[Serial Controller] :: COM Port Open 중에 오류... [/dev/zeb-no-such-port][2]\r\n");
 }

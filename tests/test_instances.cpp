@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "TestSupport.h"
+#include "ZEB_Module.h"
 #include "engine/Run_InputOutput.h"
 #include "module/CGlobalResources.h"
 #include "platform/Platform.h"
@@ -107,7 +108,7 @@ TEST_F(InstancesTest, DestroyWaitsForTheCallThatUsesTheInstance) {
 
   // While the destroy waits, the record is intact and the rest of the
   // module goes on: no other call waits for this destroy.
-  EXPECT_EQ(info.outputs.Set(1, "Still", "here", -1), 0);
+  EXPECT_EQ(info.outputs.Set(1, "Still", "here", -1), ZEB_OK);
   EXPECT_FALSE(Registry().Find(iProcID));
   const int iOther = Create();
   EXPECT_GT(iOther, iProcID);
