@@ -11,8 +11,8 @@
 #include "BenchSystem.h"
 #include "catalogue/RunSpec.h"
 #include "engine/Run_InputOutput.h"
-#include "engine/Run_Interface.h"
 #include "engine/Run_ProcInfo.h"
+#include "module/Run_InterfaceFactory.h"
 #include "support/DB_Parameter.h"
 
 namespace {
@@ -46,7 +46,7 @@ RunField Field(const char* szKey, int iOption, int iLength, const char* szDefaul
 RunSpec PINRequestWork() {
   RunSpec work;
   work.szName = "SYS/Read/PINRequest_F700";
-  work.iRun_Interface = 13;
+  work.iRun_Interface = RUN_INTERFACE_EQUIPMENT_PIN_SINGLE;
   work.bRecv = true;
   work.SendGroups = {
       {GROUP_HEADER, Group(GROUP_HEADER, {Field("STX", 1, 1, "02"), Field("Length", 55, 2, "5"),

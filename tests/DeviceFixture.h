@@ -14,7 +14,7 @@
 #include "EngineFixture.h"
 #include "SimulatorProcess.h"
 #include "catalogue/RunSpec.h"
-#include "engine/Run_Interface.h"
+#include "module/Run_InterfaceFactory.h"
 #include "support/DB_Parameter.h"
 
 namespace devicetest {
@@ -40,7 +40,7 @@ private:
 
 // ---- The device works ----
 
-inline RunSpec Work(const char* szName, int iType, bool bRecv, std::map<int, FieldGroup> send,
+inline RunSpec Work(const char* szName, enumRunInterface iType, bool bRecv, std::map<int, FieldGroup> send,
                     std::map<int, FieldGroup> recv) {
   RunSpec work;
   work.szName = szName;
@@ -55,7 +55,7 @@ inline RunSpec Work(const char* szName, int iType, bool bRecv, std::map<int, Fie
 // Sign pad: the signature request (command A1) with its key and four lines
 // of text, answered with the signature.
 inline RunSpec SignRequestWork() {
-  return Work("SYS/Read/SignRequest_A1", 12, true,
+  return Work("SYS/Read/SignRequest_A1", RUN_INTERFACE_EQUIPMENT_SIGN_SET, true,
               MakeFrame({{"STX", 1, 1, "02"}, {"Length", 55, 2, "82"}, {"Command", 57, 1, "A1"}},
                         {{"Sign Data Encrypt Key", 58, 16, ""},
                          {"Msg 1", 58, 16},
@@ -78,14 +78,15 @@ inline RunSpec SignRequestWork() {
 // Sign pad search: the highest COM number as the request; the port and
 // line speed found as the answer.
 inline RunSpec SearchWork() {
-  return Work("Util/SearchEquipment", 15, true, MakeFrame({}, {{"Max Port", 63, 2, ""}}),
+  return Work("Util/SearchEquipment", RUN_INTERFACE_EQUIPMENT_SIGN_SEARCH, true,
+              MakeFrame({}, {{"Max Port", 63, 2, ""}}),
               MakeFrame({}, {{"Port", 63, 64}, {"FS1", 11, 1}, {"Baudrate", 63, 6}, {"FS2", 11, 1}}));
 }
 
 // PIN pad: an encrypted PIN (command F7 00), a PIN bound to the account
 // number (F7 04), two lines of text (F8 00, acknowledged only).
 inline RunSpec PINRequestWork() {
-  return Work("SYS/Read/PINRequest_F700", 13, true,
+  return Work("SYS/Read/PINRequest_F700", RUN_INTERFACE_EQUIPMENT_PIN_SINGLE, true,
               MakeFrame({{"STX", 1, 1, "02"}, {"Length", 55, 2, "5"}, {"Command", 57, 1, "F7"}},
                         {{"Sub", 57, 1, "00"}, {"PIN Kind", 58, 2, ""}},
                         {{"ETX", 2, 1, "03"}, {"LRC", 44, 1}}),
@@ -94,7 +95,7 @@ inline RunSpec PINRequestWork() {
 }
 
 inline RunSpec AccountPINWork() {
-  return Work("SYS/Read/PINRequest_F704", 13, true,
+  return Work("SYS/Read/PINRequest_F704", RUN_INTERFACE_EQUIPMENT_PIN_SINGLE, true,
               MakeFrame({{"STX", 1, 1, "02"}, {"Length", 55, 2, "39"}, {"Command", 57, 1, "F7"}},
                         {{"Sub", 57, 1, "04"},
                          {"PIN Kind", 58, 2, ""},
@@ -107,7 +108,7 @@ inline RunSpec AccountPINWork() {
 }
 
 inline RunSpec MessageWork() {
-  return Work("SYS/Display/Message_F800", 13, false,
+  return Work("SYS/Display/Message_F800", RUN_INTERFACE_EQUIPMENT_PIN_SINGLE, false,
               MakeFrame({{"STX", 1, 1, "02"}, {"Length", 55, 2, "35"}, {"Command", 57, 1, "F8"}},
                         {{"Sub", 57, 1, "00"}, {"Msg 1", 58, 16}, {"Msg 2", 58, 16}},
                         {{"ETX", 2, 1, "03"}, {"LRC", 44, 1}}),
@@ -117,7 +118,7 @@ inline RunSpec MessageWork() {
 // MultiPAD: the reader's state (a one-byte question, a four-character
 // answer).
 inline RunSpec StateQuestionWork() {
-  return Work("SecurityCardRead/State_Question_E141", 16, true,
+  return Work("SecurityCardRead/State_Question_E141", RUN_INTERFACE_EQUIPMENT_MULTIPAD_SINGLE, true,
               MakeFrame({{"STX", 1, 1, "02"}, {"Header", 57, 6, "00E1410E0131"}, {"Length", 55, 2, "1"}},
                         {{"Question", 58, 1, "Q"}}, {{"CRC", 45, 2}, {"ETX", 2, 1, "03"}}),
               MakeFrame({{"STX", 1, 1}, {"Header", 57, 6}, {"Length", 55, 2}}, {{"State", 58, 4}},
@@ -127,7 +128,7 @@ inline RunSpec StateQuestionWork() {
 // The composite works: their inputs filed by the request's body, their
 // answers cut from FS-separated fields.
 inline RunSpec CustomSignWork() {
-  return Work("ReadCustomize/SignRequest", 17, true,
+  return Work("ReadCustomize/SignRequest", RUN_INTERFACE_EQUIPMENT_CUSTOMIZE, true,
               MakeBody({{"CAT ID", 63, 16},
                         {"Card Data", 63, 40},
                         {"Transaction Serial Number", 63, 10},
@@ -154,7 +155,7 @@ inline RunSpec CustomSignWork() {
 }
 
 inline RunSpec CustomPINWork() {
-  return Work("ReadCustomize/PINRequest", 17, true,
+  return Work("ReadCustomize/PINRequest", RUN_INTERFACE_EQUIPMENT_CUSTOMIZE, true,
               MakeBody({{"Encryption Option", 63, 1, ""},
                         {"PIN Kind", 63, 2},
                         {"KEY Index", 63, 2},

@@ -110,7 +110,7 @@ protected:
   }
 
   std::string Output(const std::string& szKey) {
-    const SecureBytes* pValue = Run_OutputFind(Info(), szKey.c_str());
+    const SecureBytes* pValue = Info().outputs.Find(szKey.c_str());
     return pValue ? TextOf(*pValue) : "<absent>";
   }
 

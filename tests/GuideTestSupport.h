@@ -10,6 +10,7 @@
 #include "ZEB_Module.h"
 #include "engine/Run_InputOutput.h"
 #include "engine/Run_ProcInfo.h"
+#include "module/ModuleCalls.h"
 #include "support/SecureBuffer.h"
 
 namespace guidetest {
@@ -34,8 +35,8 @@ protected:
   }
 
   std::optional<std::string> Output(const std::string& szKey) const {
-    auto it = m_pInfo->outputs.find(szKey);
-    if (it == m_pInfo->outputs.end()) return std::nullopt;
+    auto it = m_pInfo->outputs.byName.find(szKey);
+    if (it == m_pInfo->outputs.byName.end()) return std::nullopt;
     return TextOf(*it->second);
   }
 

@@ -99,7 +99,7 @@ protected:
   void WriteStaleBitmap() const { std::ofstream(BitmapPath(), std::ios::binary) << "old"; }
 
   void SetOutput(const char* szKey, const std::string& szValue) {
-    Run_OutputSet(Info(), -1, szKey, szValue.data(), static_cast<int>(szValue.size()));
+    Info().outputs.Set(-1, szKey, szValue.data(), static_cast<int>(szValue.size()));
   }
   void SetTransactionSignOutputs(const std::string& szValue) {
     for (const char* szKey : {"Sign Compress Method", "Sign MAC Value", "Sign Data", "Sign Image Create Key"})
@@ -119,7 +119,7 @@ protected:
 RunSpec DataWork(int iType) {
   RunSpec work;
   work.szName = "Test/Data";
-  work.iRun_Interface = iType;
+  work.iRun_Interface = static_cast<enumRunInterface>(iType);
   work.bRecv = true;
   work.SendGroups =
       MakeFrame({{"STX", 1, 1, "02"}, {"Work Type", 58, 2, "T9"}}, {{"DATA SIZE", 54, 4}, {"DATA", 67, 64}},
@@ -191,7 +191,7 @@ TEST_F(CATInterfaceTest, LrcIsSetOnlyWhenEtxIsSecondToLast) {
   for (const Layout& layout : layouts) {
     SCOPED_TRACE(layout.szCase);
     RunSpec work;
-    work.iRun_Interface = 4;
+    work.iRun_Interface = RUN_INTERFACE_CAT_SET;
     work.SendGroups = layout.groups;
     UseWork(work);
     ASSERT_EQ(m_cat.Run_MakeSendMsg(Info()), ZEB_OK) << Errors();

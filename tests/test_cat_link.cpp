@@ -66,7 +66,7 @@ struct SLink {
   SLink() {
     work.szName = "RurezaruRizi_Tell/CreditAuth_D6";
     work.szDescription = "신용 승인";
-    work.iRun_Interface = 4;
+    work.iRun_Interface = RUN_INTERFACE_CAT_SET;
     work.bRecv = true;
     pInfo = std::make_unique<CRun_ProcInfo>(1);
     pInfo->pCurrentRunSpec = &work;
@@ -182,7 +182,7 @@ TEST_F(CATLinkTest, AWorkWithoutResponseEndsWithEOT) {
 }
 
 TEST_F(CATLinkTest, InterfaceTypeFiveSendsNoENQ) {
-  Work().iRun_Interface = 5;
+  Work().iRun_Interface = RUN_INTERFACE_CAT_SET_WITHOUT_ENQ;
   Terminal().Start([](CTerminal& t) {
     t.HearFrame();
     t.Say(kResponse);
@@ -268,8 +268,8 @@ TEST_F(CATLinkTest, ADLEWithTheTerminalsReason) {
   });
   EXPECT_EQ(Set(true), ZEB_ERR_CAT_CANCEL);
   EXPECT_EQ(Errors(), "Serial Recv CAT Cancel\r\n[CAT DLE Msg] Work[EE], Msg[카드 한도 초과]\r\n");
-  EXPECT_EQ(TextOf(*Run_OutputFind(Info(), "Work Type")), "EE");
-  EXPECT_EQ(TextOf(*Run_OutputFind(Info(), "DLE Message")), "카드 한도 초과");
+  EXPECT_EQ(TextOf(*Info().outputs.Find("Work Type")), "EE");
+  EXPECT_EQ(TextOf(*Info().outputs.Find("DLE Message")), "카드 한도 초과");
   EXPECT_EQ(Received(), kDLE);
   Finish();
   EXPECT_EQ(Terminal().Heard(), kENQ + kRequest) << "a terminal cancel is not answered";
@@ -286,7 +286,7 @@ TEST_F(CATLinkTest, ADLEWithoutReason) {
   EXPECT_EQ(Set(true), ZEB_ERR_CAT_CANCEL);
   EXPECT_EQ(Errors(), "Serial Recv CAT Cancel\r\n"
                       "[Fail] CAT DLE MSG Recv :: Ret[-7003, 0xFFFFE4A5], Reason[RecvTimeOut].\r\n");
-  EXPECT_EQ(Run_OutputFind(Info(), "DLE Message"), nullptr);
+  EXPECT_EQ(Info().outputs.Find("DLE Message"), nullptr);
 }
 
 TEST_F(CATLinkTest, SilenceEndsWithATimeOutAndACancelOnTheTerminal) {

@@ -930,8 +930,8 @@ constexpr SRunInputDefault kTestInputs[] = {
 constexpr RFG_ReturnResult kTestRule[] = {{"Response Code", "0000", 0}, {"Work Type", "T1", -5}};
 
 SRunSpec TestSpec(bool bRecv) {
-  return {"Test/Copy", "desc",    kTestInputs, kTestRule, kTestHeader, kTestHeader,
-          kTestBody,   kTestBody, kTestTail,   kTestTail, 4,           bRecv};
+  return {"Test/Copy", "desc",    kTestInputs, kTestRule, kTestHeader,           kTestHeader,
+          kTestBody,   kTestBody, kTestTail,   kTestTail, RUN_INTERFACE_CAT_SET, bRecv};
 }
 
 } // namespace
@@ -1114,7 +1114,7 @@ constexpr RFG_ReturnResult kRuleWithoutValue[] = {{"Response Code", nullptr, 0}}
 
 SRunSpec TestWork(const char* szName, FieldList sendBody, bool bRecv = false,
                   std::span<const RFG_ReturnResult> rule = {}, FieldList recvBody = {}) {
-  return {szName, "", {}, rule, Header, Header, sendBody, recvBody, Tail, Tail, 4, bRecv};
+  return {szName, "", {}, rule, Header, Header, sendBody, recvBody, Tail, Tail, RUN_INTERFACE_CAT_SET, bRecv};
 }
 
 // True when one log line holds the stop's function label and message.

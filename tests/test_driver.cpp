@@ -4,7 +4,7 @@
 
 #include "EngineFixture.h"
 #include "ZEB_Module.h"
-#include "engine/Run.h"
+#include "module/Run.h"
 
 using enginetest::EngineTest;
 
@@ -14,7 +14,7 @@ class DriverTest : public EngineTest {
 protected:
   int RunType(int iRun_Interface) {
     m_spec.szName = "Test/Work";
-    m_spec.iRun_Interface = iRun_Interface;
+    m_spec.iRun_Interface = static_cast<enumRunInterface>(iRun_Interface);
     Info().pCurrentRunSpec = &m_spec;
     return Run_Unit(Info());
   }

@@ -13,9 +13,9 @@
 #include "SignImageBuilder.h"
 #include "ZEB_Module.h"
 #include "devices/Run_Interface_Equipment_Customize.h"
-#include "engine/Run.h"
 #include "module/CGlobalResources.h"
 #include "module/ModuleCalls.h"
+#include "module/Run.h"
 
 namespace {
 
@@ -64,7 +64,7 @@ protected:
       return RunDeviceWork(*sub, work->second);
     const SAnswer& answer = m_answers[szName];
     for (const auto& [szKey, szValue] : answer.outputs)
-      Run_OutputSet(*sub, -1, szKey.c_str(), szValue.data(), static_cast<int>(szValue.size()));
+      sub->outputs.Set(-1, szKey.c_str(), szValue.data(), static_cast<int>(szValue.size()));
     return answer.iResult;
   }
 
@@ -92,8 +92,7 @@ protected:
   void Reset() {
     Info().szError.clear();
     Info().inputs.clear();
-    Info().outputs.clear();
-    Info().outputIndex.clear();
+    Info().outputs = COutputStore();
     m_calls.clear();
   }
 

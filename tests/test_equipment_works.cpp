@@ -172,7 +172,7 @@ TEST_F(EquipmentWorkTest, ThePINPadsAnswersAreJudgedByWhatTheWorkExpects) {
   for (const SPINCase& c : cases) {
     Info().szError.clear();
     Info().inputs.clear();
-    Info().outputs.clear();
+    Info().outputs = COutputStore();
     std::vector<std::string> args = {"--pad", "pin"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     CPadsim& pad = StartPadsim(1, args);
@@ -233,7 +233,7 @@ TEST_F(EquipmentWorkTest, TheMultiPADsAnswersAreCheckedByTheirCRC) {
   szRequest += std::string{static_cast<char>(crc >> 8), static_cast<char>(crc & 0xFF), '\x03'};
   for (const SMultiPADCase& c : cases) {
     Info().szError.clear();
-    Info().outputs.clear();
+    Info().outputs = COutputStore();
     std::vector<std::string> args = {"--pad", "multipad"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     CPadsim& pad = StartPadsim(1, args);

@@ -63,7 +63,7 @@ TEST_F(InstancesTest, NewInstancePublishesItsSerialNumber) {
   CBusyHolder info = Registry().Find(iProcID);
   ASSERT_TRUE(info);
   EXPECT_EQ(info->iProcID, iProcID);
-  const SecureBytes* pSerial = Run_OutputFind(*info, "Transaction Serial Number");
+  const SecureBytes* pSerial = info->outputs.Find("Transaction Serial Number");
   ASSERT_NE(pSerial, nullptr);
   EXPECT_EQ(TextOf(*pSerial), "1");
 }
@@ -108,7 +108,7 @@ TEST_F(InstancesTest, DestroyWaitsForTheCallThatUsesTheInstance) {
 
   // While the destroy waits, the record is intact and the rest of the
   // module goes on: no other call waits for this destroy.
-  EXPECT_EQ(Run_OutputSet(info, 1, "Still", "here", -1), ZEB_OK);
+  EXPECT_EQ(info.outputs.Set(1, "Still", "here", -1), ZEB_OK);
   EXPECT_FALSE(Registry().Find(iProcID));
   const int iOther = Create();
   EXPECT_GT(iOther, iProcID);

@@ -262,7 +262,7 @@ TEST_F(ManualAnalyzeTest, NamedWorkErrors) {
 
   Reset();
   EXPECT_EQ(ZEB_OK, AnalyzeAs("RurezaruRizi_Tell/NoSuchWork", "Send", "0", "024436"));
-  EXPECT_TRUE(Info().outputs.empty());
+  EXPECT_TRUE(Info().outputs.byName.empty());
   EXPECT_TRUE(Info().szError.empty());
 }
 

@@ -6,6 +6,7 @@
 #include "ZEB_Module.h"
 #include "engine/Run_Interface.h"
 #include "engine/Run_MakeSendMsg.h"
+#include "module/Run_InterfaceFactory.h"
 #include "support/DB_Parameter.h"
 #include "support/Utility.h"
 
@@ -49,7 +50,7 @@ protected:
     SetLogOptionText("PR.TR.SY.");
     // A terminal credit work: amount and card data in, response code out.
     m_work.szName = "Test/Credit";
-    m_work.iRun_Interface = 4;
+    m_work.iRun_Interface = RUN_INTERFACE_CAT_SET;
     m_work.bRecv = true;
     m_work.SendGroups = MakeFrame({{"STX", 1, 1, "02"}, {"Work Type", 58, 2, "D1"}},
                                   {{"Amount", 60, 8, ""}, {"Card Data", 43, 37}, {"FS", 11, 1, "1C"}},
@@ -173,7 +174,7 @@ TEST_F(PipelineTest, DateTimeOfTheWrongLengthIsRefused) {
 
 TEST_F(PipelineTest, EmptyRequestIsRefusedBeforeTheExchange) {
   RunSpec work;
-  work.iRun_Interface = 3;
+  work.iRun_Interface = RUN_INTERFACE_CAT_SINGLE;
   work.SendGroups = MakeBody({{"Optional", 62, 4}});
   UseWork(work);
   int iExchanges = 0;
@@ -223,7 +224,7 @@ TEST_F(PipelineTest, AnalysisErrorEndsTheRun) {
 
 TEST_F(PipelineTest, TextFramesArePublishedAsTheyAre) {
   RunSpec work;
-  work.iRun_Interface = 1;
+  work.iRun_Interface = RUN_INTERFACE_NET_A4;
   work.bRecv = true;
   work.SendGroups = MakeBody({{"Text", 63, 20}});
   work.RecvGroups = MakeBody({{"Rest", 66, 100}});
@@ -257,7 +258,7 @@ TEST_F(PipelineTest, HostFramesAreLoggedWithTheCardDataMasked) {
     m_pInfo = std::make_unique<CRun_ProcInfo>(2);
     SetLogOptionText("PR.TR.SY.");
     RunSpec work;
-    work.iRun_Interface = c.iRun_Interface;
+    work.iRun_Interface = static_cast<enumRunInterface>(c.iRun_Interface);
     work.SendGroups = MakeBody({{"Track", 63, 60}});
     UseWork(work);
     Info().bBinaryFrame = c.bBinaryFrame;

@@ -276,7 +276,7 @@ protected:
     Info().pCurrentRunSpec = &m_work;
     return Run_AnalyzeResult(Info());
   }
-  void SetOutput(const char* szKey, const char* szValue) { Run_OutputSet(Info(), 30001, szKey, szValue, -1); }
+  void SetOutput(const char* szKey, const char* szValue) { Info().outputs.Set(30001, szKey, szValue, -1); }
 
   RunSpec m_work;
 };

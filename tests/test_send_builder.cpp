@@ -427,17 +427,17 @@ TEST_F(SendBuilderTest, Field02DryRunLearnsTheLayoutOnly) {
   field.iOption = 37;
   field.iLength = 6;
   SFieldSettings settings;
-  ASSERT_EQ(Run_MakeSendMsgField02(field, settings, nullptr), ZEB_OK);
+  ASSERT_EQ(Run_MakeSendMsgFieldLayout(field, settings), ZEB_OK);
   EXPECT_EQ(settings.cFill, '0');
   EXPECT_FALSE(settings.bLeftAligned);
   EXPECT_EQ(settings.iConversion, CONVERSION_TEXT);
   EXPECT_EQ(settings.szValue, "") << "no system value without an instance";
   field.iOption = 56;
-  ASSERT_EQ(Run_MakeSendMsgField02(field, settings, nullptr), ZEB_OK);
+  ASSERT_EQ(Run_MakeSendMsgFieldLayout(field, settings), ZEB_OK);
   EXPECT_EQ(settings.iConversion, CONVERSION_LITTLE_ENDIAN);
   EXPECT_EQ(settings.cFill, 0);
   field.iOption = 69;
-  EXPECT_EQ(Run_MakeSendMsgField02(field, settings, nullptr), ZEB_ERR_GENERAL);
+  EXPECT_EQ(Run_MakeSendMsgFieldLayout(field, settings), ZEB_ERR_GENERAL);
   EXPECT_EQ(Errors(), "");
 }
 
@@ -529,9 +529,10 @@ TEST_F(SendBuilderTest, EveryCodeBuildsItsBytesAndReadsThemBack) {
     const Case& c = cases[i];
     ASSERT_EQ(c.iOption, static_cast<int>(i) + 1) << "one case per code, in code order";
     const SRunFields body[] = {{1, "F", "F", c.iOption, c.iLength, ""}};
-    const RunSpec run = DBRun_MakeRunSpec({"Test/Code", "", {}, {}, {}, {}, body, body, {}, {}, 4, true});
+    const RunSpec run =
+        DBRun_MakeRunSpec({"Test/Code", "", {}, {}, {}, {}, body, body, {}, {}, RUN_INTERFACE_CAT_SET, true});
     Info().inputStorage.clear();
-    Info().outputs.clear();
+    Info().outputs.byName.clear();
     if (c.szInput) File("F", c.szInput);
     std::string szFrame;
     EXPECT_EQ(Build(run.SendGroups, szFrame), ZEB_OK) << c.iOption << ": " << Errors();

@@ -57,15 +57,15 @@ TEST_F(StoreTest, LongValuesAreCutAt10000Bytes) {
   const std::string szLong(12000, 'A');
   ASSERT_EQ(Run_InputAdd(Info(), "Long", szLong.c_str()), ZEB_OK);
   EXPECT_EQ(Input("Long"), std::string(10000, 'A') + '\0');
-  ASSERT_EQ(Run_OutputSet(Info(), 30001, "Long", szLong.c_str(), -1), ZEB_OK);
+  ASSERT_EQ(Info().outputs.Set(30001, "Long", szLong.c_str(), -1), ZEB_OK);
   EXPECT_EQ(Get("Long", nullptr, 0), 10001);
-  ASSERT_EQ(Run_OutputSet(Info(), 30001, "Long", szLong.data(), 12000), ZEB_OK);
+  ASSERT_EQ(Info().outputs.Set(30001, "Long", szLong.data(), 12000), ZEB_OK);
   EXPECT_EQ(Get("Long", nullptr, 0), 12001) << "an explicit length is kept whole";
 }
 
 TEST_F(StoreTest, OutputGetCopiesOrReportsTheSize) {
-  Run_OutputSet(Info(), 20005, "Response Code", "0000", -1);
-  Run_OutputSet(Info(), 20006, "Message", "", -1);
+  Info().outputs.Set(20005, "Response Code", "0000", -1);
+  Info().outputs.Set(20006, "Message", "", -1);
   char buffer[16];
   struct Case {
     const char* szKey;
@@ -102,29 +102,29 @@ TEST_F(StoreTest, OutputGetCopiesOrReportsTheSize) {
 }
 
 TEST_F(StoreTest, OutputsAreFoundByNameThenByDecimalIndex) {
-  Run_OutputSet(Info(), 20005, "Response Code", "0000", -1);
-  Run_OutputSet(Info(), -1, "_Send", "0241", -1);
+  Info().outputs.Set(20005, "Response Code", "0000", -1);
+  Info().outputs.Set(-1, "_Send", "0241", -1);
   EXPECT_EQ(Output("20005"), "0000");
   EXPECT_EQ(Output("-1"), "0241");
-  Run_OutputSet(Info(), -1, "ErrorInfo", "boom", -1);
+  Info().outputs.Set(-1, "ErrorInfo", "boom", -1);
   EXPECT_EQ(Output("-1"), "boom") << "the index entry follows the last write";
   EXPECT_EQ(Output("_Send"), "0241");
   EXPECT_EQ(Output("20006"), "<absent>");
-  Run_OutputSet(Info(), 20006, "20005", "named", -1);
+  Info().outputs.Set(20006, "20005", "named", -1);
   EXPECT_EQ(Output("20005"), "named") << "a name wins over an index";
 }
 
 TEST_F(StoreTest, OutputIndexSharesTheValueOfTheMap) {
-  Run_OutputSet(Info(), 30001, "Approval Number", "12345678", -1);
-  const SecureBytes* pBefore = Run_OutputFind(Info(), "Approval Number");
-  Run_OutputSet(Info(), 30002, "Approval Number", "87", -1);
-  EXPECT_EQ(Run_OutputFind(Info(), "Approval Number"), pBefore) << "rewritten in place";
-  EXPECT_EQ(Info().outputIndex.at(30001), Info().outputs.at("Approval Number"));
+  Info().outputs.Set(30001, "Approval Number", "12345678", -1);
+  const SecureBytes* pBefore = Info().outputs.Find("Approval Number");
+  Info().outputs.Set(30002, "Approval Number", "87", -1);
+  EXPECT_EQ(Info().outputs.Find("Approval Number"), pBefore) << "rewritten in place";
+  EXPECT_EQ(Info().outputs.byIndex.at(30001), Info().outputs.byName.at("Approval Number"));
   EXPECT_EQ(Output("30001"), "87");
   EXPECT_EQ(Output("30002"), "87");
-  Run_OutputSet(Info(), 30003, "Copy", pBefore->data(), -1);
+  Info().outputs.Set(30003, "Copy", pBefore->data(), -1);
   EXPECT_EQ(Output("Copy"), "87");
-  Run_OutputSet(Info(), 30003, "Copy", Run_OutputFind(Info(), "Copy")->data(), 1);
+  Info().outputs.Set(30003, "Copy", Info().outputs.Find("Copy")->data(), 1);
   EXPECT_EQ(Output("Copy"), "8") << "a value may be set from its own bytes";
 }
 
@@ -225,7 +225,7 @@ protected:
   std::string TakeSerialNumber() {
     CRun_ProcInfo info(7);
     EXPECT_EQ(info.InitProcInfo(), ZEB_OK);
-    const SecureBytes* pPublished = Run_OutputFind(info, "Transaction Serial Number");
+    const SecureBytes* pPublished = info.outputs.Find("Transaction Serial Number");
     EXPECT_NE(pPublished, nullptr);
     EXPECT_EQ(pPublished ? TextOf(*pPublished) : "", info.szTransactionSerialNumber);
     return info.szTransactionSerialNumber;
@@ -353,7 +353,7 @@ protected:
   void SetUp() override {
     ProcInfoTest::SetUp();
     for (const auto& [szKey, szValue] : m_download)
-      Run_OutputSet(Info(), 30000, szKey.c_str(), szValue.c_str(), -1);
+      Info().outputs.Set(30000, szKey.c_str(), szValue.c_str(), -1);
   }
   std::map<std::string, std::string> m_download = {
       {"CAT ID", "1047000123"},
@@ -403,12 +403,12 @@ TEST_F(POSDownloadTest, MissingOrEmptyItemsStoreNothing) {
       {"KEY Index", true, "[Error : NOT FIND POSDownload Info[KEY Index]", 250},
   };
   for (const Case& c : cases) {
-    Info().outputs.clear();
-    Info().outputIndex.clear();
+    Info().outputs.byName.clear();
+    Info().outputs.byIndex.clear();
     Info().szError.clear();
     for (const auto& [szKey, szValue] : m_download) {
       if (szKey == c.szKey && c.bRemove) continue;
-      Run_OutputSet(Info(), 30000, szKey.c_str(), szKey == c.szKey ? "" : szValue.c_str(), -1);
+      Info().outputs.Set(30000, szKey.c_str(), szKey == c.szKey ? "" : szValue.c_str(), -1);
     }
     EXPECT_EQ(Info().POSDownload(), ZEB_ERR_DOWNLOAD_MISSING) << c.szKey;
     EXPECT_EQ(Errors(), std::string(c.szReported) + "\r\n");
@@ -419,7 +419,7 @@ TEST_F(POSDownloadTest, MissingOrEmptyItemsStoreNothing) {
 }
 
 TEST_F(POSDownloadTest, ShortTerminalIdCannotBeStored) {
-  Run_OutputSet(Info(), 30000, "CAT ID", "1047", -1);
+  Info().outputs.Set(30000, "CAT ID", "1047", -1);
   EXPECT_EQ(Info().POSDownload(), ZEB_ERR_GENERAL);
   EXPECT_EQ(Errors(), "[Error : POSDownload Info[Transaction Data Version] Save Fail\r\n");
   EXPECT_NE(Logs().find("func:CRun_ProcInfo::POSDownload, line:269]"), std::string::npos);

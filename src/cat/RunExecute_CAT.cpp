@@ -19,8 +19,6 @@ constexpr const char* kAnalizeFunc = "CRunExecute_CAT::CAT_RecvDataAnalize";
 constexpr const char* kDLEFunc = "CRunExecute_CAT::Recv_CAT_DLE_Msg";
 constexpr const char* kCancelButton = "취소[ESC]";
 constexpr const char* kLrcMismatch = "LRC 불일치";
-// The terminal's transactions without the readiness enquiry.
-constexpr int kInterfaceWithoutENQ = 5;
 
 struct SReasonWord {
   int iResult;
@@ -70,7 +68,7 @@ const char* ReasonWord(int iResult) {
 }
 
 std::string OutputText(const CRun_ProcInfo& info, const char* szKey) {
-  const SecureBytes* pValue = Run_OutputFind(info, szKey);
+  const SecureBytes* pValue = info.outputs.Find(szKey);
   return pValue ? TextOf(*pValue) : std::string();
 }
 
@@ -199,7 +197,7 @@ int CRunExecute_CAT::CAT_TransactionSet(const std::string& szPort, const std::ui
                                         bool bRecv) {
   ShowStateView(false);
   const RunSpec* pSpec = m_owner.pCurrentRunSpec;
-  if (pSpec == nullptr || pSpec->iRun_Interface != kInterfaceWithoutENQ) {
+  if (pSpec == nullptr || pSpec->iRun_Interface != RUN_INTERFACE_CAT_SET_WITHOUT_ENQ) {
     SecureBytes answer;
     const std::uint8_t enq = CAT_ENQ;
     if (int iResult = CAT_TransactionSingle(szPort, &enq, 1, dwBaudRate, CONTROL_TIMEOUT, answer, true);

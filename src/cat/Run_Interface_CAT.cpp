@@ -26,19 +26,9 @@ constexpr const char* kRequiredInput = "[Required Input] : Name[%s] Data Length[
 constexpr const char* kOddHex = "[Error Len] : Ascii2Hex() Input Len[%d]";
 constexpr const char* kSignReadWork = "Read/Sign_UE";
 
-constexpr int kMaxText = 10000;        // the module's bounded text length
 constexpr int kMaxRecvDataText = 4096; // "DATA" of a response, in characters
 constexpr int kMaxAsciiLen = 9999;     // largest count "AsciiLen" can hold
 constexpr int kRequestGroups[] = {GROUP_HEADER, GROUP_BODY, GROUP_TAIL};
-
-// A copy of a value that may be card data; wiped when it goes.
-struct WipedText {
-  std::string szText;
-  ~WipedText() {
-    szText.resize(szText.capacity());
-    WipeString(szText);
-  }
-};
 
 void ClearBytes(SecureBytes& bytes) {
   WipeBytes(bytes);
@@ -77,7 +67,7 @@ int ParaNumber(CRun_ProcInfo& info, int iParaID) { return ReadDecimal32(info.Par
 void SetDataSize(CRun_ProcInfo& info, int iExtra) {
   const SecureBytes* pData = Run_InputStorageFind(info, "DATA");
   if (pData == nullptr) return;
-  const int iCount = ContentLength(pData, kMaxText) / 2 + iExtra;
+  const int iCount = ContentLength(pData, kMaxTextLength) / 2 + iExtra;
   const std::string szCount = StringFormat("%d", iCount);
   StoreFiled(info, "DATA SIZE", SecureBytes(szCount.begin(), szCount.end()));
 }
@@ -97,7 +87,7 @@ int EscapeData(CRun_ProcInfo& info) {
   const SecureBytes* pData = Run_InputStorageFind(info, "DATA");
   if (pData == nullptr) return 0;
   SecureBytes raw;
-  if (!DecodeData(info, *pData, kMaxText, "CRun_I_CAT::Run_MakeSendMsg", raw)) return ZEB_ERR_HEX_ODD;
+  if (!DecodeData(info, *pData, kMaxTextLength, "CRun_I_CAT::Run_MakeSendMsg", raw)) return ZEB_ERR_HEX_ODD;
   SecureBytes escaped(2 * raw.size() + 2);
   escaped.resize(SharpEscape(raw.data(), raw.size(), escaped.data(), escaped.size()));
   StoreFiled(info, "DATA", HexText(escaped.data(), escaped.size()));
@@ -122,7 +112,7 @@ int RecvFieldIndex(const RunSpec& runSpec, const char* szKey) {
 }
 
 int UnescapeData(CRun_ProcInfo& info) {
-  const SecureBytes* pData = Run_OutputFind(info, "DATA");
+  const SecureBytes* pData = info.outputs.Find("DATA");
   if (pData == nullptr) return 0;
   SecureBytes escaped;
   if (!DecodeData(info, *pData, kMaxRecvDataText, "CRun_I_CAT::Run_AnalyzeRecvMsg", escaped))
@@ -130,8 +120,8 @@ int UnescapeData(CRun_ProcInfo& info) {
   SecureBytes raw(escaped.size());
   raw.resize(SharpUnescape(escaped.data(), escaped.size(), raw.data(), raw.size()));
   const SecureBytes hex = HexText(raw.data(), raw.size());
-  return Run_OutputSet(info, RecvFieldIndex(*info.pCurrentRunSpec, "DATA"), "DATA", hex.data(),
-                       static_cast<int>(hex.size()));
+  return info.outputs.Set(RecvFieldIndex(*info.pCurrentRunSpec, "DATA"), "DATA", hex.data(),
+                          static_cast<int>(hex.size()));
 }
 
 // The signature fields of a response, by the work that delivered them.
@@ -147,8 +137,8 @@ constexpr SSignFields kSignReadSign = {"Compress Method", "Hash Data", "Sign Dat
 // the last one of the card data's part before "=", four spaces.
 int SignReadKey(CRun_ProcInfo& info, std::string& szKey) {
   const SecureBytes* pCard = Run_InputStorageFind(info, "Card Data");
-  WipedText card{pCard ? TextOf(*pCard) : std::string()};
-  const std::size_t nLength = std::min(card.szText.find('='), card.szText.size());
+  SecureString szCard = pCard ? TextOf(*pCard) : std::string();
+  const std::size_t nLength = std::min(szCard.find('='), szCard.size());
   if (nLength < 9) {
     info.ReportError(kUnit, "CRun_I_CAT::PostCleaning", __LINE__,
                      "[Error : Input Value Length Lack] Key[%s], 9 > DataLen[%d]", "Card Data",
@@ -158,7 +148,7 @@ int SignReadKey(CRun_ProcInfo& info, std::string& szKey) {
   // Built in place: no temporary copy of card digits is left behind.
   szKey.reserve(16);
   szKey.assign(4, ' ');
-  szKey.append(card.szText, nLength - 9, 8);
+  szKey.append(szCard, nLength - 9, 8);
   szKey.append(4, ' ');
   return 0;
 }
@@ -172,8 +162,8 @@ int SearchFound(CRun_ProcInfo& info, const std::string& szPort, std::uint32_t dw
   ClearBytes(info.recv);
   AppendField(info.recv, szPort);
   AppendField(info.recv, szBaudRate);
-  info.Para().SetPara(PARA_CAT_Port, szPort, 0);
-  info.Para().SetPara(PARA_CAT_Baudrate, szBaudRate, 0);
+  info.Para().SetPara(PARA_CAT_Port, szPort, false);
+  info.Para().SetPara(PARA_CAT_Baudrate, szBaudRate, false);
   info.szError.clear();
   return 0;
 }
@@ -228,13 +218,13 @@ int CRun_I_CAT::Run_MakeSendMsg(CRun_ProcInfo& info) {
       PGM_KILL(kUnit, "CRun_I_CAT::Run_MakeSendMsg", __LINE__, "RunSpec[%s] SendGroup[%d] missing",
                runSpec.szName, iGroup);
   switch (runSpec.iRun_Interface) {
-  case 6:
+  case RUN_INTERFACE_CAT_SET_DATA_SIZE_PLUS_5:
     SetDataSize(info, 5);
     break;
-  case 7:
+  case RUN_INTERFACE_CAT_SET_DATA_SIZE:
     SetDataSize(info, 0);
     break;
-  case 8:
+  case RUN_INTERFACE_CAT_SET_ESCAPED:
     if (int iResult = EscapeData(info); iResult != 0) return iResult;
     break;
   default:
@@ -247,28 +237,28 @@ int CRun_I_CAT::Run_MakeSendMsg(CRun_ProcInfo& info) {
 
 int CRun_I_CAT::Run_AnalyzeRecvMsg(CRun_ProcInfo& info) {
   if (int iResult = CRun_Interface::Run_AnalyzeRecvMsg(info); iResult != 0) return iResult;
-  if (info.pCurrentRunSpec->iRun_Interface == 8) return UnescapeData(info);
+  if (info.pCurrentRunSpec->iRun_Interface == RUN_INTERFACE_CAT_SET_ESCAPED) return UnescapeData(info);
   return PostCleaning(info);
 }
 
 int CRun_I_CAT::PostCleaning(CRun_ProcInfo& info) {
   const bool bSignRead = std::strcmp(info.pCurrentRunSpec->szName, kSignReadWork) == 0;
   const SSignFields& names = bSignRead ? kSignReadSign : kTransactionSign;
-  WipedText key;
+  SecureString szSignKey;
   const SecureBytes* pKey = nullptr;
   if (bSignRead) {
-    if (SignReadKey(info, key.szText) != 0) return ZEB_ERR_GENERAL;
+    if (SignReadKey(info, szSignKey) != 0) return ZEB_ERR_GENERAL;
   } else {
-    pKey = Run_OutputFind(info, "Sign Image Create Key");
-    if (pKey != nullptr) key.szText = TextOf(*pKey);
+    pKey = info.outputs.Find("Sign Image Create Key");
+    if (pKey != nullptr) szSignKey = TextOf(*pKey);
   }
-  const SecureBytes* pMethod = Run_OutputFind(info, names.szCompressMethod);
-  const SecureBytes* pCheck = Run_OutputFind(info, names.szCheckValue);
-  const SecureBytes* pSignData = Run_OutputFind(info, names.szSignData);
+  const SecureBytes* pMethod = info.outputs.Find(names.szCompressMethod);
+  const SecureBytes* pCheck = info.outputs.Find(names.szCheckValue);
+  const SecureBytes* pSignData = info.outputs.Find(names.szSignData);
   if (pMethod == nullptr || pCheck == nullptr || pSignData == nullptr || (!bSignRead && pKey == nullptr))
     return 0;
 
-  const int iResult = SignToBMP(key.szText, TextOf(*pSignData), info, bSignRead, TextOf(*pMethod));
+  const int iResult = SignToBMP(szSignKey, TextOf(*pSignData), info, bSignRead, TextOf(*pMethod));
   if (iResult == 0 || !bSignRead) return 0;
   info.ReportError(kUnit, "CRun_I_CAT::PostCleaning", __LINE__, "%s", "[Error] Sign BMP Save.");
   return iResult;
@@ -304,7 +294,7 @@ int CRun_I_CATSet::Run_SendRecv(CRun_ProcInfo& info) {
 int CRun_I_CAT_BMP2Data::Run_SendRecv(CRun_ProcInfo& info) {
   static constexpr const char* kFunc = "CRun_I_CAT_BMP2Data::Run_SendRecv";
   const SecureBytes* pPath = Run_InputStorageFind(info, "BMP File");
-  const int iPathLength = ContentLength(pPath, kMaxText);
+  const int iPathLength = ContentLength(pPath, kMaxTextLength);
   if (iPathLength == 0) {
     info.ReportError(kUnit, kFunc, __LINE__, kRequiredInput, "BMP File", iPathLength);
     return ZEB_ERR_GENERAL;
@@ -329,7 +319,7 @@ int CRun_I_CAT_BMP2Data::Run_SendRecv(CRun_ProcInfo& info) {
 int CRun_I_CAT_HexToAscii::Run_SendRecv(CRun_ProcInfo& info) {
   static constexpr const char* kFunc = "CRun_I_CAT_HexToAscii::Run_SendRecv";
   const SecureBytes* pHex = Run_InputStorageFind(info, "Hex");
-  const int iHexLength = ContentLength(pHex, kMaxText);
+  const int iHexLength = ContentLength(pHex, kMaxTextLength);
   if (iHexLength == 0) {
     info.ReportError(kUnit, kFunc, __LINE__, kRequiredInput, "Hex", iHexLength);
     return ZEB_ERR_GENERAL;

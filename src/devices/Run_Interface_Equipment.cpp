@@ -169,9 +169,9 @@ int CRun_I_Equipment_Sign::Run_AnalyzeRecvMsg(CRun_ProcInfo& info) {
 
 int CRun_I_Equipment_Sign::PostCleaning(CRun_ProcInfo& info) {
   if (std::strcmp(info.pCurrentRunSpec->szName, kSignRequestWork) != 0) return 0;
-  const SecureBytes* pMethod = Run_OutputFind(info, "Compress Method");
-  const SecureBytes* pCheck = Run_OutputFind(info, "Sign MAC Value");
-  const SecureBytes* pSignData = Run_OutputFind(info, "Sign Data");
+  const SecureBytes* pMethod = info.outputs.Find("Compress Method");
+  const SecureBytes* pCheck = info.outputs.Find("Sign MAC Value");
+  const SecureBytes* pSignData = info.outputs.Find("Sign Data");
   const SecureBytes* pKey = Run_InputStorageFind(info, "Sign Data Encrypt Key");
   if (pMethod == nullptr || pCheck == nullptr || pSignData == nullptr || pKey == nullptr) return 0;
   std::string szKey = TextOf(*pKey);

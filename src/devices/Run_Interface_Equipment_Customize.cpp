@@ -8,11 +8,9 @@
 #include "catalogue/RunSpec.h"
 #include "devices/Equipment_RecvMachine.h"
 #include "engine/FieldValue.h"
-#include "engine/Run.h"
 #include "engine/Run_InputOutput.h"
 #include "engine/Run_MakeSendMsg.h"
 #include "engine/Run_ProcInfo.h"
-#include "module/ModuleCalls.h"
 #include "support/DB_Parameter.h"
 #include "support/Utility.h"
 
@@ -142,21 +140,6 @@ std::string AccountNumber(const std::string& szCardNumber) {
 bool IsPINAnswer(int iResult) { return iResult == 0 || iResult == kResultRuleNotMet; }
 
 } // namespace
-
-const SModuleCalls& ModuleEntryPoints() {
-  static constexpr SModuleCalls calls = {
-      Run_Creat,
-      Run_Destroy,
-      [](int iProcID, const char* szKey, const char* szValue) {
-        return Run_InputAdd(szKey, szValue, iProcID);
-      },
-      [](int iProcID, const char* szKey, char* szGetBuf, int iGetBufLen) {
-        return Run_OutputGet(iProcID, szKey, szGetBuf, iGetBufLen);
-      },
-      Run_Execute,
-  };
-  return calls;
-}
 
 int CRun_I_Equipment_Customize::Run_MakeSendMsg(CRun_ProcInfo& info) {
   ClearBytes(info.send);

@@ -18,12 +18,10 @@ struct SModuleCalls {
   int (*fnExecute)(int iProcID, const char* szWork);
 };
 
-// The module's own entry points.
-const SModuleCalls& ModuleEntryPoints();
-
 class CRun_I_Equipment_Customize : public CRun_Interface {
 public:
-  explicit CRun_I_Equipment_Customize(const SModuleCalls& calls = ModuleEntryPoints()) : m_calls(calls) {}
+  // The module hands in its entry points.
+  explicit CRun_I_Equipment_Customize(const SModuleCalls& calls) : m_calls(calls) {}
 
 protected:
   int Run_MakeSendMsg(CRun_ProcInfo& info) override;

@@ -41,6 +41,10 @@ void LogPruning();
 // The module folder is made by the first writer that needs it.
 void EnsureModuleFolder();
 
+// Texts from callers and stored values are taken up to their first zero
+// byte, at most this many bytes.
+inline constexpr int kMaxTextLength = 10000;
+
 int STRLEN(int iMaxLength, const char* szText);
 // Switches are on when their text is "true", compared without regard to case.
 bool IsTrueText(const std::string& szText);
