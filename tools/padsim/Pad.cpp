@@ -82,7 +82,7 @@ void Pad::OnFrame(const Bytes& frame, std::vector<Action>& actions) {
 
 void Pad::Send(Bytes frame, const std::string& szMeaning, std::vector<Action>& actions, bool bCheckable) {
   std::string szText = szMeaning;
-  if (bCheckable && iAnswers++ < m_settings.iBadCheck) {
+  if (bCheckable && m_iAnswers++ < m_settings.iBadCheck) {
     BreakCheck(frame, m_settings.eKind == PadKind::MultiPAD);
     szText += " (wrong check)";
   }

@@ -75,7 +75,7 @@ private:
 
   Settings m_settings;
   FrameCutter m_cutter;
-  int iAnswers = 0;
+  int m_iAnswers = 0;
   bool m_bTornSent = false;
   bool m_bHungUp = false;
   // A signature in progress: the request's command, the next point to send.
