@@ -1,51 +1,57 @@
 // No window system: the model keeps its state, layout and buttons, and
-// every change is "painted" at once so that button areas are where a
-// window would draw them.
-#include "ui/Dlg_State.h"
+// every change is "painted" at once, on a canvas that draws nothing, so that
+// button areas are where a window would draw them.
 #include "ui/StateView.h"
 
 namespace {
 
-// Dialog template 101 is 222 by 118 dialog units in an 8 pt dialog font,
-// whose base units are 6 by 13 pixels at 96 dpi.
-constexpr int kTemplateUnitsX = 222;
-constexpr int kTemplateUnitsY = 118;
-constexpr int kBaseUnitX = 6;
-constexpr int kBaseUnitY = 13;
 constexpr SSize kScreen{1024, 768};
+// A 16-pixel font of half-width characters.
+constexpr int kCharWidth = 8;
 constexpr int kFontHeight = 16;
 
-int DialogUnitsToPixels(int iUnits, int iBase, int iDivisor) {
-  return (iUnits * iBase + iDivisor / 2) / iDivisor;
-}
+class CNullCanvas final : public CStateCanvas {
+public:
+  void SelectFont(int) override {}
+  SSize TextExtent(const std::string& szText) override {
+    return {static_cast<int>(szText.size()) * kCharWidth, kFontHeight};
+  }
+  void DrawText(int, int, const std::string&, std::uint32_t) override {}
+  void FillRect(const SRect&, std::uint32_t) override {}
+  void FrameRect(const SRect&, std::uint32_t) override {}
+  void DrawLine(int, int, int, int, int, std::uint32_t) override {}
+  void DrawDot(int, int, int, std::uint32_t) override {}
+};
 
 class CStateViewHeadless final : public CStateViewBackend {
 public:
-  explicit CStateViewHeadless(CDlg_State& dlg) : m_dlg(dlg) {}
+  explicit CStateViewHeadless(CStateViewEvents& events) : m_events(events) {}
 
   bool Create() override { return true; }
-  void Destroy() override {}
+  void Destroy() override { m_bShown = false; }
   SSize ScreenSize() const override { return kScreen; }
-  SSize TemplateClientSize() const override {
-    return {DialogUnitsToPixels(kTemplateUnitsX, kBaseUnitX, 4),
-            DialogUnitsToPixels(kTemplateUnitsY, kBaseUnitY, 8)};
-  }
-  int LineHeight() const override { return kFontHeight; }
-  void Place(const SRect& window) override { m_dlg.OnSize(window.Width(), window.Height()); }
+  void Place(const SRect& window) override { m_events.OnSize(window.Width(), window.Height()); }
   void Show(bool bShow) override {
-    if (bShow) m_dlg.OnPaint();
+    m_bShown = bShow;
+    if (bShow) Paint();
   }
   void Invalidate() override {
-    if (m_dlg.IsShown()) m_dlg.OnPaint();
+    if (m_bShown) Paint();
   }
   void Pump(int, const std::atomic<bool>&) override {}
 
 private:
-  CDlg_State& m_dlg;
+  void Paint() {
+    CNullCanvas canvas;
+    m_events.OnPaint(canvas);
+  }
+
+  CStateViewEvents& m_events;
+  bool m_bShown = false;
 };
 
 } // namespace
 
-std::unique_ptr<CStateViewBackend> CreateStateViewBackend(CDlg_State& dlg) {
-  return std::make_unique<CStateViewHeadless>(dlg);
+std::unique_ptr<CStateViewBackend> CreateHeadlessStateView(CStateViewEvents& events) {
+  return std::make_unique<CStateViewHeadless>(events);
 }
