@@ -1,7 +1,6 @@
 #include "ui/Dlg_Log.h"
 
 #include <atomic>
-#include <cstdarg>
 
 #include "platform/WindowSystem.h"
 #include "ui/TextLayout.h"
@@ -96,10 +95,14 @@ bool CDlg_Log::OnLButtonUp(int x, int y) {
 
 bool CDlg_Log::OnTimer(int iTimer) { return iTimer == TIMER_AUTO_CLOSE; }
 
+std::string NoticeTextV(const char* szFormat, va_list args) {
+  return StringFormatV(szFormat, args, kNoticeMax);
+}
+
 void ShowNotice(int iFlag, const char* szFormat, ...) {
   va_list args;
   va_start(args, szFormat);
-  std::string szMessage = StringFormatV(szFormat, args, kNoticeMax);
+  std::string szMessage = NoticeTextV(szFormat, args);
   va_end(args);
   if ((iFlag & 0xFF) == 0) return;
   CDlg_Log dlg(std::move(szMessage));

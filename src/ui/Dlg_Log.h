@@ -5,6 +5,7 @@
 // returns at once: the caller logs the same message.
 #pragma once
 
+#include <cstdarg>
 #include <string>
 #include <vector>
 
@@ -48,3 +49,5 @@ private:
 // Formats at most 1023 characters and, when the low byte of iFlag is not
 // zero, shows them in the notice window and waits until it is closed.
 void ShowNotice(int iFlag, const char* szFormat, ...) ZEB_PRINTF(2, 3);
+// The notice's text: the formatted message, cut at 1023 characters.
+std::string NoticeTextV(const char* szFormat, va_list args);

@@ -56,7 +56,13 @@ std::mutex& XLock() {
 Display* OpenDisplay() {
   std::lock_guard lock(XLock());
   Display* pDisplay = XOpenDisplay(nullptr);
-  if (pDisplay) XSetIOErrorExitHandler(pDisplay, KeepRunningOnLostServer, nullptr);
+  if (pDisplay == nullptr) return nullptr;
+  XSetIOErrorExitHandler(pDisplay, KeepRunningOnLostServer, nullptr);
+  // A font is freed when closed, while the connection still knows its
+  // drawing extension: Xft freeing cached fonts only when the connection
+  // closes leaves stale extension data behind for the next connection.
+  XftDefaultSet(pDisplay,
+                FcPatternBuild(nullptr, XFT_MAX_UNREF_FONTS, FcTypeInteger, 0, static_cast<char*>(nullptr)));
   return pDisplay;
 }
 
