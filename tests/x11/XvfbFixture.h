@@ -213,26 +213,33 @@ inline bool WritePng(const std::string& szPath, const std::vector<std::uint32_t>
   return std::fclose(pFile) == 0 && bWritten;
 }
 
+// An X server and the test's connection to it.
+class CXvfbSession {
+public:
+  bool Started() const { return !m_xvfb.Display().empty() && m_screen.Connected(); }
+  CScreen& Screen() { return m_screen; }
+
+private:
+  CXvfb m_xvfb;
+  CScreen m_screen;
+};
+
 // A test with its own X server for its whole life.
 class XvfbTest : public ModuleFolderTest {
 protected:
   void SetUp() override {
     ModuleFolderTest::SetUp();
-    m_pXvfb = std::make_unique<CXvfb>();
-    ASSERT_NE(m_pXvfb->Display(), "") << "Xvfb did not start";
-    m_pScreen = std::make_unique<CScreen>();
-    ASSERT_TRUE(m_pScreen->Connected());
+    m_pSession = std::make_unique<CXvfbSession>();
+    ASSERT_TRUE(m_pSession->Started()) << "Xvfb did not start";
   }
   void TearDown() override {
-    m_pScreen.reset();
-    m_pXvfb.reset();
+    m_pSession.reset();
     ModuleFolderTest::TearDown();
   }
 
-  CScreen& Screen() { return *m_pScreen; }
+  CScreen& Screen() { return m_pSession->Screen(); }
 
-  std::unique_ptr<CXvfb> m_pXvfb;
-  std::unique_ptr<CScreen> m_pScreen;
+  std::unique_ptr<CXvfbSession> m_pSession;
 };
 
 } // namespace zebtest
