@@ -2,6 +2,8 @@
 // are, what their pixels show, how they react to the mouse and the clock.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <cstdarg>
 #include <memory>
 #include <string>
@@ -13,6 +15,7 @@
 #include "catalogue/RunSpec.h"
 #include "engine/Run_ProcInfo.h"
 #include "support/DB_Parameter.h"
+#include "support/Utility.h"
 #include "ui/Dlg_Log.h"
 #include "ui/Dlg_State.h"
 
@@ -234,6 +237,24 @@ TEST_F(X11WindowTest, SignStrokesAreDrawnOntoTheKeptBuffer) {
   pixels = Screen().Grab();
   EXPECT_EQ(At(pixels, *pDlg, px(40), py(20)), kGrey);
   EXPECT_EQ(At(pixels, *pDlg, (px(10) + px(11)) / 2, py(10)), kBlack);
+}
+
+TEST_F(X11WindowTest, PgmKillShowsItsMessageInABoxBeforeTheProcessEnds) {
+  const pid_t pid = ::fork();
+  if (pid == 0) PGM_KILL("Unit", "Func", 7, "%s", "Field definition without a key");
+  ASSERT_GT(pid, 0);
+  // A 480 x 200 box centred on the screen, its OK button at the bottom middle.
+  const int iLeft = (zebtest::kScreenWidth - 480) / 2;
+  const int iTop = (zebtest::kScreenHeight - 200) / 2;
+  const Pixels pixels =
+      Screen().GrabWhen([&](const Pixels& shot) { return PixelAt(shot, iLeft + 3, iTop + 3) == 0xF0F0F0; });
+  EXPECT_EQ(PixelAt(pixels, iLeft + 3, iTop + 3), 0xF0F0F0u);
+  EXPECT_GT(CountColour(pixels, iLeft + 12, iTop + 12, iLeft + 468, iTop + 40, kBlack), 20) << "the message";
+  int iStatus = 0;
+  EXPECT_EQ(::waitpid(pid, &iStatus, WNOHANG), 0) << "the box waits for the user";
+  Screen().Click(iLeft + 240, iTop + 200 - 12 - 15);
+  ASSERT_EQ(::waitpid(pid, &iStatus, 0), pid);
+  EXPECT_TRUE(WIFSIGNALED(iStatus) && WTERMSIG(iStatus) == SIGABRT);
 }
 
 class X11NoticeTest : public zebtest::XvfbTest {
