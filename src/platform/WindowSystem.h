@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/StateView.h"
+#include "platform/StateView.h"
 
 namespace zeb::platform {
 
@@ -17,7 +17,7 @@ class CWindowSystem {
 public:
   // A window on its own connection to the screen; nothing when the screen
   // cannot be reached.
-  virtual std::unique_ptr<CStateViewBackend> CreateStateView(CStateViewEvents& events) = 0;
+  virtual std::unique_ptr<CStateViewBackend> CreateStateView(CStateViewModel& model) = 0;
   // Shows the notice window, centred, and returns once it is closed (the
   // model's events or timers close it); false when it cannot be shown.
   virtual bool RunNotice(CNoticeEvents& events, const std::vector<SNoticeTimer>& timers) = 0;

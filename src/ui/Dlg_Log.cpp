@@ -2,8 +2,8 @@
 
 #include <atomic>
 
+#include "platform/TextLayout.h"
 #include "platform/WindowSystem.h"
-#include "ui/TextLayout.h"
 
 namespace {
 

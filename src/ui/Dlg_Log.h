@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/StateView.h"
 #include "support/Utility.h"
-#include "ui/StateView.h"
 
 constexpr int IDD_DLG_LOG = 104;
 

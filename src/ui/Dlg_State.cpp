@@ -4,8 +4,9 @@
 #include <cstdlib>
 #include <utility>
 
+#include "platform/TextLayout.h"
 #include "support/DB_Parameter.h"
-#include "ui/TextLayout.h"
+#include "ui/StateViewConsole.h"
 
 namespace {
 

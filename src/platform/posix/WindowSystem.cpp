@@ -31,9 +31,3 @@ CWindowSystem* ScreenWindowSystem() {
 }
 
 } // namespace zeb::platform
-
-std::unique_ptr<CStateViewBackend> CreateStateViewBackend(CStateViewEvents& events) {
-  if (zeb::platform::CWindowSystem* pSystem = zeb::platform::ScreenWindowSystem())
-    if (auto backend = pSystem->CreateStateView(events)) return backend;
-  return CreateHeadlessStateView(events);
-}

@@ -10,8 +10,8 @@ namespace {
 
 class CX11WindowSystem final : public zeb::platform::CWindowSystem {
 public:
-  std::unique_ptr<CStateViewBackend> CreateStateView(CStateViewEvents& events) override {
-    return zeb::x11::CreateX11StateView(events);
+  std::unique_ptr<CStateViewBackend> CreateStateView(CStateViewModel& model) override {
+    return zeb::x11::CreateX11StateView(model);
   }
   bool RunNotice(CNoticeEvents& events, const std::vector<SNoticeTimer>& timers) override {
     return zeb::x11::RunModal(events, timers, "");

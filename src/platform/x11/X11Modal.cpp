@@ -12,8 +12,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/TextLayout.h"
 #include "platform/x11/X11Surface.h"
-#include "ui/TextLayout.h"
 
 namespace zeb::x11 {
 

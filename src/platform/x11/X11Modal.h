@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "ui/StateView.h"
+#include "platform/StateView.h"
 
 namespace zeb::x11 {
 

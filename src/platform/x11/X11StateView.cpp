@@ -27,7 +27,7 @@ struct SInput {
 
 class CX11StateView final : public CStateViewBackend {
 public:
-  CX11StateView(Display* pDisplay, CStateViewEvents& events) : m_pDisplay(pDisplay), m_events(events) {}
+  CX11StateView(Display* pDisplay, CStateViewModel& model) : m_pDisplay(pDisplay), m_model(model) {}
   ~CX11StateView() override {
     Destroy();
     if (m_pDisplay) {
@@ -87,7 +87,7 @@ public:
       m_pSurface->Place(window);
       XFlush(m_pSurface->Connection());
     }
-    m_events.OnSize(window.Width(), window.Height());
+    m_model.OnSize(window.Width(), window.Height());
   }
 
   void Show(bool bShow) override {
@@ -122,7 +122,7 @@ public:
 
 private:
   void PaintLocked() {
-    m_pSurface->Paint([this](CStateCanvas& canvas) { m_events.OnPaint(canvas); });
+    m_pSurface->Paint([this](CStateCanvas& canvas) { m_model.OnPaint(canvas); });
     Sync();
   }
 
@@ -185,19 +185,19 @@ private:
   void Dispatch(const SInput& input) {
     switch (input.kind) {
     case SInput::EKind::Press:
-      m_events.OnLButtonDown(input.x, input.y);
+      m_model.OnLButtonDown(input.x, input.y);
       break;
     case SInput::EKind::Release:
-      m_events.OnLButtonUp(input.x, input.y);
+      m_model.OnLButtonUp(input.x, input.y);
       break;
     case SInput::EKind::Escape:
-      m_events.OnEscape();
+      m_model.OnEscape();
       break;
     }
   }
 
   Display* m_pDisplay;
-  CStateViewEvents& m_events;
+  CStateViewModel& m_model;
   std::unique_ptr<CX11Surface> m_pSurface;
   std::thread m_thread;
   int m_wakeFds[2] = {-1, -1};
@@ -207,10 +207,10 @@ private:
 
 } // namespace
 
-std::unique_ptr<CStateViewBackend> CreateX11StateView(CStateViewEvents& events) {
+std::unique_ptr<CStateViewBackend> CreateX11StateView(CStateViewModel& model) {
   Display* pDisplay = OpenDisplay();
   if (pDisplay == nullptr) return nullptr;
-  return std::make_unique<CX11StateView>(pDisplay, events);
+  return std::make_unique<CX11StateView>(pDisplay, model);
 }
 
 } // namespace zeb::x11

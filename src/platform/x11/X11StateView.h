@@ -3,11 +3,11 @@
 
 #include <memory>
 
-#include "ui/StateView.h"
+#include "platform/StateView.h"
 
 namespace zeb::x11 {
 
 // Nothing when the display cannot be reached.
-std::unique_ptr<CStateViewBackend> CreateX11StateView(CStateViewEvents& events);
+std::unique_ptr<CStateViewBackend> CreateX11StateView(CStateViewModel& model);
 
 } // namespace zeb::x11

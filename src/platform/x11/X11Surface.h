@@ -10,7 +10,7 @@
 #include <mutex>
 #include <string>
 
-#include "ui/StateView.h"
+#include "platform/StateView.h"
 
 namespace zeb::x11 {
 

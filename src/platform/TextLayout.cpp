@@ -1,4 +1,4 @@
-#include "ui/TextLayout.h"
+#include "platform/TextLayout.h"
 
 namespace {
 

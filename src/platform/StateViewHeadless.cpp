@@ -1,7 +1,4 @@
-// No window system: the model keeps its state, layout and buttons, and
-// every change is "painted" at once, on a canvas that draws nothing, so that
-// button areas are where a window would draw them.
-#include "ui/StateView.h"
+#include "platform/StateView.h"
 
 namespace {
 
@@ -25,33 +22,31 @@ public:
 
 class CStateViewHeadless final : public CStateViewBackend {
 public:
-  explicit CStateViewHeadless(CStateViewEvents& events) : m_events(events) {}
+  explicit CStateViewHeadless(CStateViewModel& model) : m_model(model) {}
 
   bool Create() override { return true; }
-  void Destroy() override { m_bShown = false; }
+  void Destroy() override {}
   SSize ScreenSize() const override { return kScreen; }
-  void Place(const SRect& window) override { m_events.OnSize(window.Width(), window.Height()); }
+  void Place(const SRect& window) override { m_model.OnSize(window.Width(), window.Height()); }
   void Show(bool bShow) override {
-    m_bShown = bShow;
     if (bShow) Paint();
   }
   void Invalidate() override {
-    if (m_bShown) Paint();
+    if (m_model.IsShown()) Paint();
   }
   void Pump(int, const std::atomic<bool>&) override {}
 
 private:
   void Paint() {
     CNullCanvas canvas;
-    m_events.OnPaint(canvas);
+    m_model.OnPaint(canvas);
   }
 
-  CStateViewEvents& m_events;
-  bool m_bShown = false;
+  CStateViewModel& m_model;
 };
 
 } // namespace
 
-std::unique_ptr<CStateViewBackend> CreateHeadlessStateView(CStateViewEvents& events) {
-  return std::make_unique<CStateViewHeadless>(events);
+std::unique_ptr<CStateViewBackend> CreateHeadlessStateView(CStateViewModel& model) {
+  return std::make_unique<CStateViewHeadless>(model);
 }

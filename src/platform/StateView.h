@@ -1,9 +1,9 @@
 // The window system behind the status window and the notice window: the
-// models (CDlg_State, CDlg_Log) decide texts, layout and the buttons'
-// state and draw through a canvas; a backend puts that on screen and
-// reports the mouse and keys. The headless backend shows nothing and keeps
-// the model's geometry; a screen backend is loaded when a screen is
-// reachable (WindowSystem.h).
+// models (CDlg_State, CDlg_Log) decide texts, layout and the buttons' state
+// and draw through a canvas; a backend of this platform puts that on screen
+// and reports the window system's events to them. The headless backend
+// shows nothing and keeps the model's geometry; a screen backend is loaded
+// when a screen is reachable (WindowSystem.h).
 #pragma once
 
 #include <atomic>
@@ -11,8 +11,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-class CDlg_State;
 
 struct SSize {
   int cx = 0;
@@ -55,19 +53,35 @@ protected:
   ~CStateCanvas() = default;
 };
 
-// What the status window's backend tells the model. OnSize and OnPaint
-// come on the thread that calls the backend; the mouse and ESC may come on
-// a thread of the window system.
-class CStateViewEvents {
+// What a backend reads from the status window's model and tells it. Texts
+// are CP949; areas are client coordinates, valid after OnPaint. OnSize and
+// OnPaint come on the thread that calls the backend; the mouse and ESC may
+// come on a thread of the window system.
+class CStateViewModel {
 public:
+  virtual bool IsShown() const = 0;
+  // The heading as the work gives it, and as drawn (cut to its room).
+  virtual const std::string& Heading() const = 0;
+  virtual const std::string& DrawnHeading() const = 0;
+  virtual const std::string& MainText() const = 0;
+  // An empty text: that button is not shown.
+  virtual const std::string& Button1Text() const = 0;
+  virtual const std::string& Button2Text() const = 0;
+  virtual SRect Button1Area() const = 0;
+  virtual SRect Button2Area() const = 0;
+  virtual SRect BodyArea() const = 0;
+
   virtual void OnLButtonDown(int x, int y) = 0;
   virtual void OnLButtonUp(int x, int y) = 0;
+  // ESC pressed in the window.
   virtual void OnEscape() = 0;
+  // The client area's new size.
   virtual void OnSize(int cx, int cy) = 0;
+  // Lays the window out and draws it onto its back buffer.
   virtual void OnPaint(CStateCanvas& canvas) = 0;
 
 protected:
-  ~CStateViewEvents() = default;
+  ~CStateViewModel() = default;
 };
 
 class CStateViewBackend {
@@ -112,15 +126,13 @@ struct SNoticeTimer {
   int iPeriodMs = 0;
 };
 
-// The headless status window backend, for the given model.
-std::unique_ptr<CStateViewBackend> CreateHeadlessStateView(CStateViewEvents& events);
+// The backend of this platform, for the given model: a window on screen
+// when one is reachable, the headless backend otherwise; one definition in
+// each system's folder.
+std::unique_ptr<CStateViewBackend> CreateStateViewBackend(CStateViewModel& model);
 
-// The backend of this machine: a window on screen when one is reachable,
-// the headless backend otherwise.
-std::unique_ptr<CStateViewBackend> CreateStateViewBackend(CStateViewEvents& events);
-
-// With ZEB_STATEVIEW=console in the environment: the backend, and every
-// change of the shown window's heading and main text as one line on the
-// standard error stream (terminal character set). Otherwise the backend.
-std::unique_ptr<CStateViewBackend> WithConsoleEcho(std::unique_ptr<CStateViewBackend> backend,
-                                                   CDlg_State& dlg);
+// No window system: the model keeps its state, layout and buttons, and
+// every change is "painted" at once, on a canvas that draws nothing, so that
+// button areas are where a window would draw them. Any platform may fall
+// back to it.
+std::unique_ptr<CStateViewBackend> CreateHeadlessStateView(CStateViewModel& model);
