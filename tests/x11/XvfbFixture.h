@@ -113,16 +113,20 @@ public:
 
   bool Connected() const { return m_pDisplay != nullptr; }
 
-  // The whole screen as 0xRRGGBB pixels.
+  // The whole screen as 0xRRGGBB pixels, read at one moment.
   std::vector<std::uint32_t> Grab() {
     std::vector<std::uint32_t> pixels(kScreenWidth * kScreenHeight);
     XSync(m_pDisplay, False);
     XImage* pImage = XGetImage(m_pDisplay, DefaultRootWindow(m_pDisplay), 0, 0, kScreenWidth, kScreenHeight,
                                AllPlanes, ZPixmap);
     if (pImage == nullptr) return pixels;
-    for (int y = 0; y < kScreenHeight; ++y)
-      for (int x = 0; x < kScreenWidth; ++x)
-        pixels[y * kScreenWidth + x] = static_cast<std::uint32_t>(XGetPixel(pImage, x, y) & 0xFFFFFF);
+    // A 24-bit TrueColor screen: 32-bit pixels, 0x00RRGGBB.
+    if (pImage->bits_per_pixel != 32)
+      ADD_FAILURE() << "screen of " << pImage->bits_per_pixel << " bits a pixel";
+    for (int y = 0; y < kScreenHeight; ++y) {
+      const auto* pRow = reinterpret_cast<const std::uint32_t*>(pImage->data + y * pImage->bytes_per_line);
+      for (int x = 0; x < kScreenWidth; ++x) pixels[y * kScreenWidth + x] = pRow[x] & 0xFFFFFF;
+    }
     XDestroyImage(pImage);
     return pixels;
   }

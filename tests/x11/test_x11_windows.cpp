@@ -274,6 +274,14 @@ protected:
 };
 
 TEST_F(X11NoticeTest, ClosesItselfAfterFiveSeconds) {
+  {
+    // The font configuration is read once per process: not in the time.
+    CRun_ProcInfo info(1);
+    CDlg_State warm(info, 0, 0, -1, -1);
+    warm.Create(IDD_DLG_STATE);
+    warm.SetStateMessage("text", "heading", "", "");
+    warm.ShowWindow(true);
+  }
   const long long llStart = zebtest::NowMs();
   ShowNotice(1, "테스트 서버[%s]로 전송합니다.", "test.approval.velmora.invalid");
   const long long llShown = zebtest::NowMs() - llStart;
@@ -283,23 +291,33 @@ TEST_F(X11NoticeTest, ClosesItselfAfterFiveSeconds) {
 
 TEST_F(X11NoticeTest, BlinksRedAndBlackInAWhiteBorderedBox) {
   std::thread notice([] { ShowNotice(1, "테스트 서버[%s]로 전송합니다.", "test"); });
-  const auto painted = [](const Pixels& pixels) {
+  const auto red = [](const Pixels& pixels) { return InBox(pixels, kRed) > 0; };
+  const Pixels first = Screen().GrabWhen([](const Pixels& pixels) {
     return InBox(pixels, kWhite) > 0 && (InBox(pixels, kRed) > 0 || InBox(pixels, kBlack) > 0);
-  };
-  const Pixels first = Screen().GrabWhen(painted);
+  });
+  const bool bFirstRed = red(first);
+  // The first change, then half a second into the next second (the
+  // colour holds), then a second later (changed back).
+  const Pixels changed =
+      Screen().GrabWhen([&](const Pixels& pixels) { return red(pixels) != bFirstRed; }, 2000);
+  ::poll(nullptr, 0, 500);
+  const Pixels held = Screen().Grab();
   ::poll(nullptr, 0, 1000);
-  const Pixels second = Screen().GrabWhen(painted);
+  const Pixels back = Screen().Grab();
   notice.join();
   const SRect box = OnScreen(CDlg_Log::MessageArea());
   EXPECT_EQ(PixelAt(first, box.left, box.top + 5), kBlack) << "border";
   EXPECT_EQ(PixelAt(first, box.left + 3, box.top + 3), kWhite);
   EXPECT_EQ(PixelAt(first, box.right - 4, box.bottom - 4), kWhite);
-  const bool bFirstRed = InBox(first, kRed) > 0;
-  const bool bSecondRed = InBox(second, kRed) > 0;
-  EXPECT_NE(bFirstRed, bSecondRed) << "the colour changes each second";
-  EXPECT_EQ(InBox(bFirstRed ? first : second, kBlack), 0) << "red text has no black";
-  EXPECT_GT(InBox(bFirstRed ? second : first, kBlack), 50) << "black text";
-  EXPECT_GT(InBox(bFirstRed ? first : second, kRed), 50) << "red text";
+  EXPECT_NE(red(changed), bFirstRed) << "the colour changes within the first second";
+  EXPECT_EQ(red(held), red(changed)) << "and holds for a second";
+  EXPECT_EQ(red(back), bFirstRed) << "then changes back";
+  const Pixels& redText = bFirstRed ? first : changed;
+  const Pixels& blackText = bFirstRed ? changed : first;
+  EXPECT_GT(InBox(redText, kRed), 50);
+  EXPECT_EQ(InBox(redText, kBlack), 0) << "red text has no black";
+  EXPECT_GT(InBox(blackText, kBlack), 50);
+  EXPECT_EQ(InBox(blackText, kRed), 0);
 }
 
 TEST_F(X11NoticeTest, CheckClosesItAtOnce) {
