@@ -79,38 +79,71 @@ void LogSetFailure(const std::string& szPath, const char* szName, long lResult) 
            LastComponent(szPath).c_str(), szName, lResult);
 }
 
+void LogReadFailure(const std::string& szPath, long lKeyResult, long lValueResult) {
+  if (lKeyResult != reg::kRegSuccess)
+    WriteLog(LOG_ERR, "[Error Reg_ValueGet] szPath[%s] Open Return[%ld]", LastComponent(szPath).c_str(),
+             lKeyResult);
+  else
+    LogQueryFailure(szPath, lValueResult);
+}
+
+reg::RegistryStringRead ReadOf(const std::string& szPath, const char* szName) {
+  reg::RegistryStringRead read;
+  read.szKeyPath = szPath;
+  read.szName = szName;
+  return read;
+}
+
+reg::RegistryStringRead DataRead(const std::string& szPath) { return ReadOf(szPath, kDataName); }
+
+bool IsRead(const reg::RegistryStringRead& read) {
+  return read.lKeyResult == reg::kRegSuccess && read.lValueResult == reg::kRegSuccess;
+}
+
 // "DATA" of the key; nothing when it cannot be read.
 std::optional<std::string> Reg_ValueGet(const std::string& szPath) {
-  if (long lResult = reg::RegistryOpenKey(szPath); lResult != reg::kRegSuccess) {
-    WriteLog(LOG_ERR, "[Error Reg_ValueGet] szPath[%s] Open Return[%ld]", LastComponent(szPath).c_str(),
-             lResult);
+  std::vector<reg::RegistryStringRead> reads{DataRead(szPath)};
+  reg::RegistryQueryStrings(reads, kValueBufferSize);
+  if (!IsRead(reads[0])) {
+    LogReadFailure(szPath, reads[0].lKeyResult, reads[0].lValueResult);
     return std::nullopt;
   }
-  char buffer[kValueBufferSize];
-  std::uint32_t nChars = sizeof buffer;
-  const long lResult = reg::RegistryQueryString(szPath, kDataName, buffer, nChars);
-  std::optional<std::string> value;
-  if (lResult == reg::kRegSuccess)
-    value.emplace(buffer);
-  else
-    LogQueryFailure(szPath, lResult);
-  WipeBytes(buffer, sizeof buffer);
-  return value;
+  return std::move(reads[0].szValue);
+}
+
+// Inside a write transaction: creates the key when needed and stores the
+// text, logging a failure as Reg_ValueSet does.
+long SetInTransaction(reg::RegistryTransaction& transaction, const std::string& szPath, const char* szName,
+                      const std::string& szText) {
+  if (transaction.OpenKey(szPath) != reg::kRegSuccess) {
+    if (long lResult = transaction.CreateKey(szPath); lResult != reg::kRegSuccess) {
+      WriteLog(LOG_ERR, "[Error Reg_ValueSet] szPath[%s] Create Return[%ld]", LastComponent(szPath).c_str(),
+               lResult);
+      return lResult;
+    }
+  }
+  const long lResult = transaction.SetString(szPath, szName, szText.c_str());
+  if (lResult != reg::kRegSuccess) LogSetFailure(szPath, szName, lResult);
+  return lResult;
+}
+
+// One write transaction; a failure that the body did not log (the store
+// locked or read-only, the commit failed) is logged against szPath.
+bool WriteLogged(const std::string& szPath, const char* szName,
+                 const std::function<long(reg::RegistryTransaction&, bool& bLogged)>& fnBody) {
+  bool bLogged = false;
+  const long lResult =
+      reg::RegistryWrite([&](reg::RegistryTransaction& transaction) { return fnBody(transaction, bLogged); });
+  if (lResult != reg::kRegSuccess && !bLogged) LogSetFailure(szPath, szName, lResult);
+  return lResult == reg::kRegSuccess;
 }
 
 bool Reg_ValueSet(const std::string& szPath, const char* szName, const std::string& szText) {
-  if (reg::RegistryOpenKey(szPath) != reg::kRegSuccess) {
-    if (long lResult = reg::RegistryCreateKey(szPath); lResult != reg::kRegSuccess) {
-      WriteLog(LOG_ERR, "[Error Reg_ValueSet] szPath[%s] Create Return[%ld]", LastComponent(szPath).c_str(),
-               lResult);
-      return false;
-    }
-  }
-  if (long lResult = reg::RegistrySetString(szPath, szName, szText.c_str()); lResult != reg::kRegSuccess) {
-    LogSetFailure(szPath, szName, lResult);
-    return false;
-  }
-  return true;
+  return WriteLogged(szPath, szName, [&](reg::RegistryTransaction& transaction, bool& bLogged) {
+    const long lResult = SetInTransaction(transaction, szPath, szName, szText);
+    bLogged = lResult != reg::kRegSuccess;
+    return lResult;
+  });
 }
 
 // ---- the parameter table ------------------------------------------------
@@ -203,21 +236,92 @@ const SParaEntry& SettingEntry(int iID) {
   return *pEntry;
 }
 
-// Every setting holds a readable value from here on.
-void InitCheck() {
+// What the first creation of a process checks: every node's description
+// and every setting's value, and whether the store replaced a damaged one.
+struct SStoredState {
+  std::vector<reg::RegistryStringRead> descriptions; // in table order
+  std::vector<reg::RegistryStringRead> values;       // by setting, from the first
+  reg::RegistryStringRead replaced = ReadOf(kRoot, reg::kRegReplacedValueName);
+};
+
+std::vector<reg::RegistryStringRead> SettingReads() {
+  std::vector<reg::RegistryStringRead> reads;
+  for (int iID = PARA_FIRST_SETTING; iID <= PARA_LAST_SETTING; ++iID)
+    reads.push_back(DataRead(SettingEntry(iID).szRegistryPath));
+  return reads;
+}
+
+SStoredState ReadStoredState() {
+  SStoredState state;
+  for (const SParaEntry* pEntry : Table().order)
+    state.descriptions.push_back(ReadOf(DescriptionKey(*pEntry), kDescriptionName));
+  state.values = SettingReads();
+  std::vector<reg::RegistryStringRead> reads = state.descriptions;
+  reads.insert(reads.end(), state.values.begin(), state.values.end());
+  reads.push_back(state.replaced);
+  reg::RegistryQueryStrings(reads, kValueBufferSize);
+  auto next = reads.begin();
+  for (auto* pList : {&state.descriptions, &state.values})
+    for (reg::RegistryStringRead& read : *pList) read = *next++;
+  state.replaced = *next;
+  return state;
+}
+
+bool IsComplete(const SStoredState& state) {
+  for (std::size_t i = 0; i < state.descriptions.size(); ++i)
+    if (!IsRead(state.descriptions[i]) || state.descriptions[i].szValue != Table().order[i]->szDescription)
+      return false;
+  for (const reg::RegistryStringRead& read : state.values)
+    if (!IsRead(read)) return false;
+  return true;
+}
+
+// A serial number already handed out must never be handed out again: the
+// counter gets its default only in a store that never had one, not when the
+// stored one cannot be read or was lost with a damaged file.
+bool MayTakeDefault(int iID, long lQueryResult, const SStoredState& state) {
+  if (iID != PARA_TransactionSerialNumber) return true;
+  if (lQueryResult == reg::kRegNotFound && !IsRead(state.replaced)) return true;
+  WriteLog(LOG_ERR,
+           "[Error : TransactionSerialNumber] the stored counter is %s; no serial number is handed out until "
+           "it is set again",
+           IsRead(state.replaced) ? ("lost with " + state.replaced.szValue).c_str() : "unreadable");
+  return false;
+}
+
+// Inside the write transaction: the descriptions that differ, and the
+// default of every setting whose value cannot be read.
+void CompleteInTransaction(reg::RegistryTransaction& transaction, const SStoredState& state) {
+  for (std::size_t i = 0; i < state.descriptions.size(); ++i) {
+    const reg::RegistryStringRead& read = state.descriptions[i];
+    if (!IsRead(read) || read.szValue != Table().order[i]->szDescription)
+      SetInTransaction(transaction, read.szKeyPath, kDescriptionName, Table().order[i]->szDescription);
+  }
   for (int iID = PARA_FIRST_SETTING; iID <= PARA_LAST_SETTING; ++iID) {
     const SParaEntry& entry = SettingEntry(iID);
-    if (!Reg_ValueGet(entry.szRegistryPath)) Reg_ValueSet(entry.szRegistryPath, kDataName, entry.szDefault);
+    char buffer[kValueBufferSize];
+    std::uint32_t nChars = sizeof buffer;
+    const long lQuery = transaction.QueryString(entry.szRegistryPath, kDataName, buffer, nChars);
+    WipeBytes(buffer, sizeof buffer);
+    if (lQuery == reg::kRegSuccess) continue;
+    LogReadFailure(entry.szRegistryPath, transaction.OpenKey(entry.szRegistryPath), lQuery);
+    if (MayTakeDefault(iID, lQuery, state))
+      SetInTransaction(transaction, entry.szRegistryPath, kDataName, entry.szDefault);
   }
 }
 
-// Descriptions and values exist in the registry once per process.
+// Every key carries its description and every setting a readable value from
+// here on: checked in one read, completed in one write transaction.
 void PrepareRegistry() {
   static std::once_flag once;
   std::call_once(once, [] {
-    for (const SParaEntry* pEntry : Table().order)
-      Reg_ValueSet(DescriptionKey(*pEntry), kDescriptionName, pEntry->szDescription);
-    InitCheck();
+    const SStoredState state = ReadStoredState();
+    if (IsComplete(state)) return;
+    WriteLogged(kRoot, kDescriptionName, [&](reg::RegistryTransaction& transaction, bool& bLogged) {
+      CompleteInTransaction(transaction, state);
+      bLogged = true;
+      return reg::kRegSuccess;
+    });
   });
 }
 
@@ -240,6 +344,13 @@ bool IsValidCATID(const std::string& szCATID) {
   return std::strlen(szCATID.c_str()) >= kMinCATIDLength && szCATID.find('\\') == std::string::npos;
 }
 
+// What the store does on its own, such as moving a damaged file aside.
+void ReportStoreEvent(const std::string& szMessage) {
+  WriteErrorLogOrStderr("[Error Registry] " + szMessage);
+}
+
+[[maybe_unused]] const bool g_bStoreReports = (reg::RegistrySetReporter(&ReportStoreEvent), true);
+
 // The default instance's snapshot and every access to a snapshot: instances
 // on different threads write into the default one.
 std::mutex g_threadDataLock;
@@ -251,22 +362,44 @@ CParameter::ThreadData* g_pDefaultThreadData = nullptr;
 
 CParameter::CParameter() {
   PrepareRegistry();
+  // The snapshot is one read of the store, so its values belong together.
+  std::vector<reg::RegistryStringRead> reads = SettingReads();
+  reg::RegistryQueryStrings(reads, kValueBufferSize);
   for (int iID = PARA_FIRST_SETTING; iID <= PARA_LAST_SETTING; ++iID) {
-    const std::string& szOptionPath = SettingEntry(iID).szOptionPath;
-    const std::string szValue = GetPara(iID, 1);
+    const SParaEntry& entry = SettingEntry(iID);
+    reg::RegistryStringRead& read = reads[iID - PARA_FIRST_SETTING];
+    if (!IsRead(read)) LogReadFailure(entry.szRegistryPath, read.lKeyResult, read.lValueResult);
+    const std::string szValue = IsRead(read) ? read.szValue : entry.szDefault;
+    WipeString(read.szValue);
+    NoteRealMode(iID, szValue);
     std::lock_guard lock(g_threadDataLock);
-    m_threadData[szOptionPath] = szValue;
-    MirrorToDefault(szOptionPath, szValue);
+    m_threadData[entry.szOptionPath] = szValue;
+    MirrorToDefault(entry.szOptionPath, szValue);
   }
 
-  const std::string szLogOption = GetPara(PARA_LogOption, 1);
+  const std::string szLogOption = SnapshotValue(PARA_LogOption);
   SetLogOptionText(szLogOption);
   if (szLogOption.find(kLogOptionVersionTag) == std::string::npos) {
     SetLogOptionText(kLogOptionDefault);
     SetPara(PARA_LogOption, kLogOptionDefault, 0);
   }
-  SetLogPeriodText(GetPara(PARA_LogPeriod, 1));
-  SetPara(PARA_StateView_Message, "", 0);
+  SetLogPeriodText(SnapshotValue(PARA_LogPeriod));
+  ClearStateViewMessage(IsRead(reads[PARA_StateView_Message - PARA_FIRST_SETTING]));
+}
+
+std::string CParameter::SnapshotValue(int iID) {
+  std::string szValue;
+  GetThreadDataQuietly(SettingEntry(iID).szOptionPath, szValue);
+  return szValue;
+}
+
+void CParameter::ClearStateViewMessage(bool bReadFromStore) {
+  // A message that is stored empty already needs no write.
+  if (!bReadFromStore || !SnapshotValue(PARA_StateView_Message).empty()) {
+    SetPara(PARA_StateView_Message, "", 0);
+    return;
+  }
+  LogSet(PARA_StateView_Message, SettingEntry(PARA_StateView_Message), "");
 }
 
 CParameter::~CParameter() {
@@ -314,34 +447,37 @@ std::string CParameter::SetPara(int iID, const std::string& szValue, int bInstan
   return szWritten;
 }
 
-std::string CParameter::ExchangePara(int iID, const std::function<std::string(const std::string&)>& fnNext) {
+std::optional<std::string>
+CParameter::ExchangePara(int iID, const std::function<std::string(const std::string&)>& fnNext) {
   iID = Redirected(iID, m_bRealMode);
   if (!IsSetting(iID)) return "";
   const SParaEntry& entry = SettingEntry(iID);
 
-  bool bExchanged = false;
-  std::string szRead = entry.szDefault, szNext;
-  auto fnStep = [&](long lQuery, const std::string& szStored) {
-    if (lQuery == reg::kRegSuccess)
-      szRead = szStored;
-    else
+  std::optional<std::string> szRead;
+  std::string szNext;
+  auto fnStep = [&](long lQuery, const std::string& szStored) -> std::optional<std::string> {
+    if (lQuery != reg::kRegSuccess) {
       LogQueryFailure(entry.szRegistryPath, lQuery);
-    bExchanged = true;
-    szNext = fnNext(szRead);
+      return std::nullopt; // a value that cannot be read is not replaced by a guess
+    }
+    szRead = szStored;
+    szNext = fnNext(szStored);
     return szNext;
   };
   const long lResult = reg::RegistryExchangeString(entry.szRegistryPath, kDataName, kValueBufferSize, fnStep);
-  if (!bExchanged)
+  if (!szRead && lResult != reg::kRegCancelled)
     LogQueryFailure(entry.szRegistryPath, lResult);
-  else if (lResult != reg::kRegSuccess)
+  else if (szRead && lResult != reg::kRegSuccess)
     LogSetFailure(entry.szRegistryPath, kDataName, lResult);
-  LogGet(iID, entry, szRead);
+  if (szRead) LogGet(iID, entry, *szRead);
 
+  const bool bExchanged = lResult == reg::kRegSuccess;
   if (bExchanged) {
     NoteRealMode(iID, szNext);
     if (HasThreadData()) SetThreadData(entry.szOptionPath, szNext);
   }
-  LogSet(iID, entry, bExchanged && lResult == reg::kRegSuccess ? szNext : "");
+  LogSet(iID, entry, bExchanged ? szNext : "");
+  if (!bExchanged) return std::nullopt;
   return szRead;
 }
 
@@ -359,16 +495,18 @@ int CParameter::SetThreadData(const std::string& szOptionPath, const std::string
 }
 
 int CParameter::GetThreadData(const std::string& szOptionPath, std::string& szValue) {
-  {
-    std::lock_guard lock(g_threadDataLock);
-    if (auto it = m_threadData.find(szOptionPath); it != m_threadData.end()) {
-      szValue = it->second;
-      MirrorToDefault(szOptionPath, szValue);
-      return 0;
-    }
-  }
+  if (GetThreadDataQuietly(szOptionPath, szValue)) return 0;
   WriteLog(LOG_ERR, "[Error GetThreadData] szKey[%s] not find", szOptionPath.c_str());
   return kNoThreadData;
+}
+
+bool CParameter::GetThreadDataQuietly(const std::string& szOptionPath, std::string& szValue) {
+  std::lock_guard lock(g_threadDataLock);
+  const auto it = m_threadData.find(szOptionPath);
+  if (it == m_threadData.end()) return false;
+  szValue = it->second;
+  MirrorToDefault(szOptionPath, szValue);
+  return true;
 }
 
 std::string CParameter::GetCATIDPara(const std::string& szCATID, int iID) {
