@@ -79,8 +79,11 @@ constexpr std::array<const char*, kStatementCount> kStatementSql = {
     "SELECT v.type, v.data FROM reg_key AS k LEFT JOIN reg_value AS v ON v.key = k.path AND v.name = ?2 "
     "WHERE k.path = ?1",
     "INSERT OR IGNORE INTO reg_key (path) VALUES (?1)",
+    // Storing what is stored already writes nothing, so its commit costs no
+    // disk write.
     "INSERT INTO reg_value (key, name, type, data) VALUES (?1, ?2, ?3, ?4) "
-    "ON CONFLICT (key, name) DO UPDATE SET type = excluded.type, data = excluded.data",
+    "ON CONFLICT (key, name) DO UPDATE SET type = excluded.type, data = excluded.data "
+    "WHERE type IS NOT excluded.type OR data IS NOT excluded.data",
 };
 
 long ResultOf(int rc) {
@@ -368,6 +371,14 @@ void RemoveWithJournals(const std::string& szFile) {
   for (const char* szSuffix : {"", "-wal", "-shm"}) ::unlink((szFile + szSuffix).c_str());
 }
 
+long SyncFile(const std::string& szFile) {
+  const int fd = ::open(szFile.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return ResultOfErrno(errno);
+  const long r = ::fsync(fd) == 0 ? kRegSuccess : kRegIoFailed;
+  ::close(fd);
+  return r;
+}
+
 // A new name in the folder makes it through a power loss only once the
 // folder itself is on the disk.
 void SyncFolder(const std::string& szFolder) {
@@ -418,9 +429,12 @@ long CreateStore(const std::string& szFile, const std::string& szDamaged, int& n
   if (long r = CreatePrivateFile(szNew); r != kRegSuccess) return r;
   long r = kRegSuccess;
   {
+    // Nothing sees the file before it is complete: it goes to the disk once,
+    // before it is put in place.
     Connection store;
     r = store.Open(szNew, SQLITE_OPEN_READWRITE);
-    if (r == kRegSuccess) r = store.Exec("PRAGMA journal_mode = WAL; PRAGMA foreign_keys = ON");
+    if (r == kRegSuccess)
+      r = store.Exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = OFF; PRAGMA foreign_keys = ON");
     if (r == kRegSuccess)
       r = InTransaction(store, kBeginWrite, [&] {
         if (long rSchema = store.Exec(kSchema); rSchema != kRegSuccess) return rSchema;
@@ -431,6 +445,7 @@ long CreateStore(const std::string& szFile, const std::string& szDamaged, int& n
                            static_cast<std::uint32_t>(szName.size() + 1));
       });
   } // closing writes everything into the file itself
+  if (r == kRegSuccess) r = SyncFile(szNew);
   if (r == kRegSuccess && ::link(szNew.c_str(), szFile.c_str()) != 0 && errno != EEXIST)
     r = ResultOfErrno(errno);
   RemoveWithJournals(szNew);
