@@ -102,13 +102,16 @@ bool IsRead(const reg::RegistryStringRead& read) {
 
 // "DATA" of the key; nothing when it cannot be read.
 std::optional<std::string> Reg_ValueGet(const std::string& szPath) {
-  std::vector<reg::RegistryStringRead> reads{DataRead(szPath)};
-  reg::RegistryQueryStrings(reads, kValueBufferSize);
-  if (!IsRead(reads[0])) {
-    LogReadFailure(szPath, reads[0].lKeyResult, reads[0].lValueResult);
-    return std::nullopt;
-  }
-  return std::move(reads[0].szValue);
+  char buffer[kValueBufferSize];
+  std::uint32_t nChars = sizeof buffer;
+  const long lResult = reg::RegistryQueryString(szPath, kDataName, buffer, nChars);
+  std::optional<std::string> value;
+  if (lResult == reg::kRegSuccess)
+    value.emplace(buffer);
+  else // the key is looked at only to tell which of them is missing
+    LogReadFailure(szPath, reg::RegistryOpenKey(szPath), lResult);
+  WipeBytes(buffer, sizeof buffer);
+  return value;
 }
 
 // Inside a write transaction: creates the key when needed and stores the
