@@ -320,9 +320,10 @@ void PrepareRegistry() {
   std::call_once(once, [] {
     const SStoredState state = ReadStoredState();
     if (IsComplete(state)) return;
-    WriteLogged(kRoot, kDescriptionName, [&](reg::RegistryTransaction& transaction, bool& bLogged) {
+    // Single failures are logged and passed over; a transaction that cannot
+    // begin or commit is logged once.
+    WriteLogged(kRoot, kDescriptionName, [&](reg::RegistryTransaction& transaction, bool&) {
       CompleteInTransaction(transaction, state);
-      bLogged = true;
       return reg::kRegSuccess;
     });
   });
