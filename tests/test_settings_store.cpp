@@ -213,7 +213,7 @@ TEST(StoreChild, DISABLED_Run) {
   const int iProcID = registry.Create();
   std::string szSerial;
   if (CBusyHolder info = registry.Find(iProcID))
-    if (const SecureBytes* pSerial = Run_OutputFind(*info, "Transaction Serial Number"))
+    if (const SecureBytes* pSerial = info->outputs.Find("Transaction Serial Number"))
       szSerial = TextOf(*pSerial);
   std::printf("created %d %s\n", iProcID, szSerial.c_str());
   std::fflush(stdout);

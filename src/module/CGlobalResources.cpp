@@ -66,7 +66,7 @@ int CGlobalResources::CreateRecord(int iProcID) {
     }
     return record->InitProcInfo();
   } catch (const std::exception&) {
-    return -1; // reported by the caller as an initialisation error
+    return ZEB_ERR_GENERAL; // reported by the caller as an initialisation error
   }
 }
 

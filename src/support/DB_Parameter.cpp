@@ -4,7 +4,9 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <set>
 
+#include "ZEB_Module.h"
 #include "platform/Platform.h"
 #include "platform/Registry.h"
 #include "support/DB_ParameterTable.h"
@@ -27,7 +29,7 @@ constexpr const char* kLogOptionDefault = "PR.SY.151001.";
 constexpr const char* kSecretMask = "********";
 constexpr std::uint32_t kValueBufferSize = 4096;
 constexpr std::size_t kMinCATIDLength = 8;
-constexpr int kNoThreadData = -2010;
+constexpr int kNoThreadData = ZEB_ERR_UNKNOWN_OPTION;
 
 // While RealMode is off, the production host's entries give way to the
 // test host's.
@@ -314,10 +316,13 @@ void CompleteInTransaction(reg::RegistryTransaction& transaction, const SStoredS
 }
 
 // Every key carries its description and every setting a readable value from
-// here on: checked in one read, completed in one write transaction.
+// here on: checked in one read, completed in one write transaction, once per
+// process for the store of each module folder it uses.
 void PrepareRegistry() {
-  static std::once_flag once;
-  std::call_once(once, [] {
+  static std::mutex lock;
+  static std::set<std::string> prepared;
+  std::lock_guard guard(lock);
+  if (prepared.insert(zeb::platform::ModuleFolder()).second) {
     const SStoredState state = ReadStoredState();
     if (IsComplete(state)) return;
     // Single failures are logged and passed over; a transaction that cannot
@@ -326,7 +331,7 @@ void PrepareRegistry() {
       CompleteInTransaction(transaction, state);
       return reg::kRegSuccess;
     });
-  });
+  }
 }
 
 void LogGet(int iID, const SParaEntry& entry, const std::string& szValue) {
@@ -385,7 +390,7 @@ CParameter::CParameter() {
   SetLogOptionText(szLogOption);
   if (szLogOption.find(kLogOptionVersionTag) == std::string::npos) {
     SetLogOptionText(kLogOptionDefault);
-    SetPara(PARA_LogOption, kLogOptionDefault, 0);
+    SetPara(PARA_LogOption, kLogOptionDefault, false);
   }
   SetLogPeriodText(SnapshotValue(PARA_LogPeriod));
   ClearStateViewMessage(IsRead(reads[PARA_StateView_Message - PARA_FIRST_SETTING]));
@@ -400,7 +405,7 @@ std::string CParameter::SnapshotValue(int iID) {
 void CParameter::ClearStateViewMessage(bool bReadFromStore) {
   // A message that is stored empty already needs no write.
   if (!bReadFromStore || !SnapshotValue(PARA_StateView_Message).empty()) {
-    SetPara(PARA_StateView_Message, "", 0);
+    SetPara(PARA_StateView_Message, "", false);
     return;
   }
   LogSet(PARA_StateView_Message, SettingEntry(PARA_StateView_Message), "");
@@ -425,7 +430,7 @@ void CParameter::NoteRealMode(int iID, const std::string& szValue) {
   if (iID == PARA_RealMode) m_bRealMode = IsTrueText(szValue);
 }
 
-std::string CParameter::GetPara(int iID, int bRaw) {
+std::string CParameter::GetPara(int iID, bool bRaw) {
   if (!bRaw) iID = Redirected(iID, m_bRealMode);
   if (!IsSetting(iID)) return "";
   const SParaEntry& entry = SettingEntry(iID);
@@ -438,7 +443,7 @@ std::string CParameter::GetPara(int iID, int bRaw) {
   return szValue;
 }
 
-std::string CParameter::SetPara(int iID, const std::string& szValue, int bInstanceOnly) {
+std::string CParameter::SetPara(int iID, const std::string& szValue, bool bInstanceOnly) {
   NoteRealMode(iID, szValue);
   iID = Redirected(iID, m_bRealMode);
   if (!IsSetting(iID)) return "";
@@ -491,7 +496,7 @@ int CParameter::SetThreadData(const std::string& szOptionPath, const std::string
     if (auto it = m_threadData.find(szOptionPath); it != m_threadData.end()) {
       it->second = szValue;
       MirrorToDefault(szOptionPath, szValue);
-      return 0;
+      return ZEB_OK;
     }
   }
   WriteLog(LOG_ERR, "[Error SetThreadData] szKey[%s] not find", szOptionPath.c_str());
@@ -499,7 +504,7 @@ int CParameter::SetThreadData(const std::string& szOptionPath, const std::string
 }
 
 int CParameter::GetThreadData(const std::string& szOptionPath, std::string& szValue) {
-  if (GetThreadDataQuietly(szOptionPath, szValue)) return 0;
+  if (GetThreadDataQuietly(szOptionPath, szValue)) return ZEB_OK;
   WriteLog(LOG_ERR, "[Error GetThreadData] szKey[%s] not find", szOptionPath.c_str());
   return kNoThreadData;
 }
