@@ -16,6 +16,7 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <thread>
 
 #include "TestSupport.h"
 #include "engine/Run_InputOutput.h"
@@ -294,6 +295,22 @@ TEST_F(SettingsStoreTest, DamagedStoreIsMovedAsideAndRepeatsNoNumber) {
     EXPECT_EQ(CreateInChild(szFolder).szSerial, "3");
     EXPECT_EQ(DamagedCopies(szFolder).size(), 1u);
   }
+}
+
+// Processes that start at the same moment find the damage together: one
+// of them moves the file aside, and all of them then use the same new store.
+TEST_F(SettingsStoreTest, DamageFoundByManyProcessesIsMovedAsideOnce) {
+  const std::string szFolder = UsedFolder("together");
+  Garbage(szFolder + "registry.db");
+  std::vector<SCreation> creations(6);
+  std::vector<std::thread> starters;
+  for (SCreation& creation : creations)
+    starters.emplace_back([&creation, &szFolder] { creation = CreateInChild(szFolder); });
+  for (std::thread& starter : starters) starter.join();
+  for (const SCreation& creation : creations) EXPECT_EQ(creation.iResult, kInitError);
+  EXPECT_EQ(DamagedCopies(szFolder).size(), 1u);
+  SetCounter(szFolder + "registry.db", "3");
+  EXPECT_EQ(CreateInChild(szFolder).szSerial, "3");
 }
 
 // A module folder the POS user may not write to (root may write anywhere:

@@ -242,11 +242,10 @@ const SParaEntry& SettingEntry(int iID) {
 }
 
 // What the first creation of a process checks: every node's description
-// and every setting's value, and whether the store replaced a damaged one.
+// and every setting's value.
 struct SStoredState {
   std::vector<reg::RegistryStringRead> descriptions; // in table order
   std::vector<reg::RegistryStringRead> values;       // by setting, from the first
-  reg::RegistryStringRead replaced = ReadOf(kRoot, reg::kRegReplacedValueName);
 };
 
 std::vector<reg::RegistryStringRead> SettingReads() {
@@ -263,12 +262,10 @@ SStoredState ReadStoredState() {
   state.values = SettingReads();
   std::vector<reg::RegistryStringRead> reads = state.descriptions;
   reads.insert(reads.end(), state.values.begin(), state.values.end());
-  reads.push_back(state.replaced);
   reg::RegistryQueryStrings(reads, kValueBufferSize);
   auto next = reads.begin();
   for (auto* pList : {&state.descriptions, &state.values})
     for (reg::RegistryStringRead& read : *pList) read = *next++;
-  state.replaced = *next;
   return state;
 }
 
@@ -281,16 +278,26 @@ bool IsComplete(const SStoredState& state) {
   return true;
 }
 
+// The damaged store this one replaced, or nothing.
+std::optional<std::string> ReplacedStore(reg::RegistryTransaction& transaction) {
+  char buffer[kValueBufferSize];
+  std::uint32_t nChars = sizeof buffer;
+  if (transaction.QueryString(kRoot, reg::kRegReplacedValueName, buffer, nChars) != reg::kRegSuccess)
+    return std::nullopt;
+  return std::string(buffer);
+}
+
 // A serial number already handed out must never be handed out again: the
 // counter gets its default only in a store that never had one, not when the
 // stored one cannot be read or was lost with a damaged file.
-bool MayTakeDefault(int iID, long lQueryResult, const SStoredState& state) {
+bool MayTakeDefault(reg::RegistryTransaction& transaction, int iID, long lQueryResult) {
   if (iID != PARA_TransactionSerialNumber) return true;
-  if (lQueryResult == reg::kRegNotFound && !IsRead(state.replaced)) return true;
+  const std::optional<std::string> szReplaced = ReplacedStore(transaction);
+  if (lQueryResult == reg::kRegNotFound && !szReplaced) return true;
   WriteLog(LOG_ERR,
            "[Error : TransactionSerialNumber] the stored counter is %s; no serial number is handed out until "
            "it is set again",
-           IsRead(state.replaced) ? ("lost with " + state.replaced.szValue).c_str() : "unreadable");
+           szReplaced ? ("lost with " + *szReplaced).c_str() : "unreadable");
   return false;
 }
 
@@ -310,7 +317,7 @@ void CompleteInTransaction(reg::RegistryTransaction& transaction, const SStoredS
     WipeBytes(buffer, sizeof buffer);
     if (lQuery == reg::kRegSuccess) continue;
     LogReadFailure(entry.szRegistryPath, transaction.OpenKey(entry.szRegistryPath), lQuery);
-    if (MayTakeDefault(iID, lQuery, state))
+    if (MayTakeDefault(transaction, iID, lQuery))
       SetInTransaction(transaction, entry.szRegistryPath, kDataName, entry.szDefault);
   }
 }

@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,7 +18,9 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string_view>
+#include <utility>
 
 #include "platform/Platform.h"
 
@@ -526,18 +529,56 @@ long ReplaceDamaged(const std::string& szFile, const std::string& szWhy) {
   return r;
 }
 
+// The identity of a file, to tell whether another process has put a new one
+// in its place.
+std::optional<std::pair<dev_t, ino_t>> IdentityOf(const std::string& szFile) {
+  struct stat st {};
+  if (::stat(szFile.c_str(), &st) != 0) return std::nullopt;
+  return std::make_pair(st.st_dev, st.st_ino);
+}
+
+// Processes make or replace a store one at a time: the folder itself is the
+// lock, held while it exists; taking it blocks until the other is done.
+class FolderLock {
+public:
+  explicit FolderLock(const std::string& szFolder)
+      : m_fd(::open(szFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (m_fd >= 0)
+      while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+      }
+  }
+  ~FolderLock() {
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+private:
+  int m_fd;
+};
+
 long OpenStore(const std::string& szFolder, Connection& connection) {
   const std::string szFile = szFolder + kFileName;
   if (!PathExists(szFile)) {
     MakeFolders(szFolder);
+    // A store being replaced is missing for a moment: a fresh one made then
+    // would start the count again.
+    FolderLock lock(szFolder);
     int nCarried = 0;
-    if (long r = CreateStore(szFile, "", nCarried); r != kRegSuccess) return r;
+    if (!PathExists(szFile))
+      if (long r = CreateStore(szFile, "", nCarried); r != kRegSuccess) return r;
   }
+  const auto checked = IdentityOf(szFile);
   std::string szWhy;
   long r = OpenChecked(szFile, connection, szWhy);
   if (r != kRegBadDatabase) return r;
   connection.Close();
-  if (r = ReplaceDamaged(szFile, szWhy); r != kRegSuccess) return r;
+  {
+    FolderLock lock(szFolder);
+    // Unless another process has replaced it meanwhile.
+    if (IdentityOf(szFile) == checked)
+      if (r = ReplaceDamaged(szFile, szWhy); r != kRegSuccess) return r;
+  }
   return OpenChecked(szFile, connection, szWhy);
 }
 
