@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -231,7 +232,7 @@ BENCHMARK(BM_CreditApprovalOverPty)->UseManualTime()->Iterations(20)->Unit(bench
 // waits out a 10-second TimeOut, cancels on the terminal and closes. The
 // share of one core over the whole execution must stay far below 1 %: the
 // wait blocks on the port and the clock, it does not poll.
-void BM_SilentTerminalWait(benchmark::State& state) {
+void MeasureSilentWait(benchmark::State& state) {
   const std::unique_ptr<bench::CChildProcess> pSimulator = StartSimulator(state);
   double dWall = 0, dCpu = 0;
   for (auto _ : state) {
@@ -256,6 +257,33 @@ void BM_SilentTerminalWait(benchmark::State& state) {
   state.counters["cpu_pct_of_core"] = dShare;
   state.SetLabel(dShare < 1 ? "under the 1% target" : "ABOVE the 1% target");
 }
+
+// Without a display: the headless status window.
+void BM_SilentTerminalWait(benchmark::State& state) {
+  const std::optional<std::string> display = bench::GetEnvironment("DISPLAY");
+  bench::SetEnvironment("DISPLAY", nullptr);
+  MeasureSilentWait(state);
+  if (display) bench::SetEnvironment("DISPLAY", display->c_str());
+}
 BENCHMARK(BM_SilentTerminalWait)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+// The same wait with the status window shown on a virtual X server (Xvfb):
+// the window's event thread sleeps in poll() as the exchange does. The
+// server's own time is not the module's and is not counted.
+void BM_SilentTerminalWaitShownWindow(benchmark::State& state) {
+  std::string szDisplay;
+  const std::unique_ptr<bench::CChildProcess> pServer = bench::CChildProcess::Start(
+      {"Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, kSimulatorStartMs,
+      szDisplay);
+  if (!pServer) {
+    state.SkipWithError("Xvfb did not start");
+    return;
+  }
+  const std::optional<std::string> display = bench::GetEnvironment("DISPLAY");
+  bench::SetEnvironment("DISPLAY", (":" + szDisplay).c_str());
+  MeasureSilentWait(state);
+  bench::SetEnvironment("DISPLAY", display ? display->c_str() : nullptr);
+}
+BENCHMARK(BM_SilentTerminalWaitShownWindow)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace

@@ -80,6 +80,19 @@ std::string ModuleFolder() {
 
 bool MakeFolder(const std::string& szPath) { return ::mkdir(szPath.c_str(), 0700) == 0 || errno == EEXIST; }
 
+std::optional<std::string> GetEnvironment(const char* szName) {
+  const char* szValue = ::getenv(szName);
+  return szValue ? std::optional<std::string>(szValue) : std::nullopt;
+}
+
+void SetEnvironment(const char* szName, const char* szValue) {
+  if (szValue) {
+    ::setenv(szName, szValue, 1);
+  } else {
+    ::unsetenv(szName);
+  }
+}
+
 double WallSeconds() {
   timespec ts{};
   ::clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -103,7 +116,7 @@ std::unique_ptr<CChildProcess> CChildProcess::Start(const std::vector<std::strin
   for (const std::string& szArg : args) argv.push_back(const_cast<char*>(szArg.c_str()));
   argv.push_back(nullptr);
   pid_t pid = -1;
-  const int iSpawn = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  const int iSpawn = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   ::posix_spawn_file_actions_destroy(&actions);
   ::close(pipeEnds[1]);
   if (iSpawn != 0) {
