@@ -15,6 +15,9 @@ namespace bench {
 void UseModuleFolder();
 // The module folder in force, with a trailing "/".
 std::string ModuleFolder();
+// Points ZEB_MODULE_HOME at the folder, for this process and the children
+// started after.
+void SetModuleFolder(const std::string& szFolder);
 bool MakeFolder(const std::string& szPath);
 
 // A variable of this process's environment; SetEnvironment with nothing

@@ -45,16 +45,30 @@ bool ReadFirstLine(int iFd, int iWaitMs, std::string& szLine) {
 
 } // namespace
 
-void UseModuleFolder() {
-  if (const char* szHome = ::getenv(kHomeVariable); szHome != nullptr && *szHome != '\0') return;
+// A new empty folder below the temporary folder, with a trailing "/".
+static std::string MakeTempFolder() {
   const char* szTemp = ::getenv("TMPDIR");
   std::string szFolder =
       std::string(szTemp != nullptr && *szTemp != '\0' ? szTemp : "/tmp") + "/zeb-bench-XXXXXX";
-  if (::mkdtemp(szFolder.data()) == nullptr || ::setenv(kHomeVariable, szFolder.c_str(), 1) != 0) {
+  if (::mkdtemp(szFolder.data()) == nullptr) {
+    std::perror("temporary folder");
+    ::exit(1);
+  }
+  return szFolder + "/";
+}
+
+void UseModuleFolder() {
+  if (const char* szHome = ::getenv(kHomeVariable); szHome != nullptr && *szHome != '\0') return;
+  const std::string szFolder = MakeTempFolder();
+  SetModuleFolder(szFolder);
+  std::fprintf(stderr, "module folder: %s\n", szFolder.c_str());
+}
+
+void SetModuleFolder(const std::string& szFolder) {
+  if (::setenv(kHomeVariable, szFolder.c_str(), 1) != 0) {
     std::perror("module folder");
     ::exit(1);
   }
-  std::fprintf(stderr, "module folder: %s\n", szFolder.c_str());
 }
 
 std::string ModuleFolder() {
