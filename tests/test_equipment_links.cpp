@@ -82,20 +82,16 @@ struct SStrokeCase {
   const char* szStrokes;
   std::vector<std::uint16_t> points;
   const char* szButton1;
-  std::size_t nMarks;
 };
 
 TEST_F(SignLinkTest, StrokesAreShownAsTheyComeAndEnterAsksForTheSignature) {
   const SStrokeCase cases[] = {
-      // The first point is its own predecessor: a line of no length and a
-      // dot; a near point is joined, a far one only dotted.
-      {"three points", "10 10\n11 11\n30 30\n", {0x0A0A, 0x0B0B, 0x1E1E}, "확인[Enter]", 5},
-      {"a restart at the end", "10 10\n11 11\nrestart\n", {}, "", 0},
+      {"three points", "10 10\n11 11\n30 30\n", {0x0A0A, 0x0B0B, 0x1E1E}, "확인[Enter]"},
+      {"a restart at the end", "10 10\n11 11\nrestart\n", {}, ""},
       {"a restart, then a pen lift",
        "10 10\nrestart\n20 20\nlift\n21 21\n",
        {0x1414, 0xEAEA, 0x1515},
-       "확인[Enter]",
-       2},
+       "확인[Enter]"},
   };
   for (const SStrokeCase& c : cases) {
     m_pLink = std::make_unique<CRunExecute_Equipment_Sign>(Info());
@@ -109,7 +105,6 @@ TEST_F(SignLinkTest, StrokesAreShownAsTheyComeAndEnterAsksForTheSignature) {
     const CDlg_State& view = m_pLink->StateView();
     EXPECT_EQ(view.Button1Text(), c.szButton1) << c.szName;
     EXPECT_EQ(view.Button2Text(), kCancelButton) << c.szName;
-    EXPECT_EQ(view.SignMarks().size(), c.nMarks) << c.szName;
     EXPECT_EQ(m_recv.size(), 36u) << c.szName; // the signature frame
     m_padsims.clear();
   }

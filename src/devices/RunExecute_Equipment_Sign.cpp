@@ -83,8 +83,8 @@ void CRunExecute_Equipment_Sign::ShowPoint(const SecureBytes& message) {
     if (m_signPoints.empty()) SetButtons(kConfirmButton, kCancelButton);
     m_signPoints.push_back(static_cast<std::uint16_t>(x << 8 | y));
   }
-  StateView().AttachSignPoints(&m_signPoints);
-  StateView().Repaint();
+  // Attached again after new texts; the window draws the new points only.
+  StateView().SetSignPoints(&m_signPoints);
 }
 
 int CRunExecute_Equipment_Sign::CheckInitialiseAnswer(int iRecv, const SecureBytes& answer) {

@@ -16,17 +16,6 @@
 
 constexpr int IDD_DLG_STATE = 101;
 
-// One mark of a signature on the window's back buffer (client
-// coordinates): a line, or a dot where both ends are the same.
-struct SSignMark {
-  int x1 = 0;
-  int y1 = 0;
-  int x2 = 0;
-  int y2 = 0;
-  int iPenWidth = 0;
-  bool operator==(const SSignMark&) const = default;
-};
-
 class CDlg_State final : public CStateViewModel {
 public:
   enum enumButtonState {
@@ -56,22 +45,21 @@ public:
   void SetStateMessage(const std::string& szMain, const std::string& szHeading, const std::string& szButton1,
                        const std::string& szButton2);
 
-  // A signature's points (high byte x 0 to 127, low byte y 0 to 63; 0xEA in
-  // either byte lifts the pen), owned by the caller, drawn in place of the
-  // main text; nullptr: none. New texts forget them.
-  void AttachSignPoints(const std::vector<std::uint16_t>* pPoints) { m_pSignPoints = pPoints; }
-  const std::vector<std::uint16_t>* SignPoints() const { return m_pSignPoints; }
-  // Paints again what changed (new sign points only).
-  void Repaint();
-
   int GetButtonState() const { return m_iButtonState; }
   void ResetButtonState() { m_iButtonState = BUTTON_NONE; }
+
+  // Attaches the sign points (each x << 8 | y, 0xEA in either byte a pen
+  // lift) and repaints: only the points not yet drawn are added to the
+  // window. None detaches them; new texts do too.
+  void SetSignPoints(const std::vector<std::uint16_t>* pPoints);
 
   // From the window system (client coordinates).
   void OnLButtonDown(int x, int y) override;
   void OnLButtonUp(int x, int y) override;
+  // ESC in the window: cancels the running exchange as the POS's cancel does.
+  void OnEscape() override;
   void OnSize(int cx, int cy) override;
-  void OnPaint() override;
+  void OnPaint(CStateCanvas& canvas) override;
 
   // What the window shows.
   const std::string& MainText() const override { return m_szMainText; }
@@ -84,13 +72,16 @@ public:
   SRect BodyArea() const override { return m_bodyArea; }
   SRect ClientArea() const { return m_clientArea; }
   SRect WindowRect() const { return {m_iX, m_iY, m_iX + m_iSizeX, m_iY + m_iSizeY}; }
-  // The signature marks on the back buffer since it was last cleared.
-  const std::vector<SSignMark>& SignMarks() const { return m_signMarks; }
-  int PointsDrawn() const { return m_iPointsDrawn; }
+
+  // The client size of dialog template 101.
+  static SSize TemplateClientSize();
 
 private:
   void OnInitDialog();
-  void DrawNewSignPoints(int iTop);
+  int PaintHeading(CStateCanvas& canvas);
+  void PaintSignPoints(CStateCanvas& canvas);
+  void PaintMainText(CStateCanvas& canvas);
+  void PaintButtons(CStateCanvas& canvas, int iLineHeight);
 
   CRun_ProcInfo& m_owner;
   CBusyHolder m_ownerHold;
@@ -110,7 +101,6 @@ private:
   std::atomic<int> m_iButtonState{BUTTON_NONE};
   SRect m_clientArea;
   const std::vector<std::uint16_t>* m_pSignPoints = nullptr;
-  std::vector<SSignMark> m_signMarks;
   int m_iPointsDrawn = 1;
   int m_iX;
   int m_iY;
