@@ -271,3 +271,20 @@ TEST_F(StatusWindowTest, SignPointsAreDrawnOnceEachAndJoinedWhenClose) {
   EXPECT_TRUE(third.strokes.empty());
   EXPECT_TRUE(third.bCleared);
 }
+
+// Keys in the window reach the running exchange as the POS's calls do: ESC
+// cancels, Enter confirms; outside an exchange both are forgotten.
+TEST_F(StatusWindowTest, EscAndEnterInTheWindowReachTheRunningExchange) {
+  auto pDlg = ShownWindow("확인[Enter]", kCancel);
+  pDlg->OnEnter();
+  pDlg->OnEscape();
+  CExchangeScope exchange(Info().exchangeSignal);
+  EXPECT_FALSE(Info().exchangeSignal.TakeConfirm());
+  EXPECT_FALSE(Info().exchangeSignal.TakeCancel());
+  pDlg->OnEnter();
+  EXPECT_TRUE(Info().exchangeSignal.TakeConfirm());
+  EXPECT_FALSE(Info().exchangeSignal.TakeCancel());
+  pDlg->OnEscape();
+  EXPECT_TRUE(Info().exchangeSignal.TakeCancel());
+  EXPECT_FALSE(Info().exchangeSignal.TakeConfirm());
+}

@@ -149,6 +149,8 @@ void CDlg_State::SetSignPoints(const std::vector<std::uint16_t>* pPoints) {
 
 void CDlg_State::OnEscape() { m_owner.exchangeSignal.RequestCancel(); }
 
+void CDlg_State::OnEnter() { m_owner.exchangeSignal.RequestConfirm(); }
+
 void CDlg_State::OnSize(int cx, int cy) { m_clientArea = {0, 0, cx, cy}; }
 
 void CDlg_State::OnPaint(CStateCanvas& canvas) {
