@@ -11,6 +11,7 @@
 #include "DeviceFixture.h"
 #include "PtyPeer.h"
 #include "SignImageBuilder.h"
+#include "TestClock.h"
 #include "devices/Equipment_RecvMachine.h"
 #include "sign/Utility_SignToBMP.h"
 
@@ -250,6 +251,40 @@ TEST_F(EquipmentWorkTest, TheMultiPADsAnswersAreCheckedByTheirCRC) {
     }
     m_padsims.clear();
   }
+}
+
+struct STimeOutCase {
+  const char* szWork;
+  int iTimeOutMs;
+};
+
+// The MultiPAD's waits are timed by the work's name; on a test clock the
+// wait for exactly that long is seen, and its passing ends the work.
+TEST_F(EquipmentWorkTest, TheMultiPADWaitsAsLongAsItsWorkAllows) {
+  SetPara(PARA_SCR_TimeOut_KeyDown, "5001");
+  SetPara(PARA_SCR_TimeOut_State, "1002");
+  SetPara(PARA_Equipment_TimeOut, "60003");
+  zebtest::CTestClock clock;
+  Info().exchangeSignal.UseClock(clock);
+  const STimeOutCase cases[] = {
+      {"SecurityCardRead/KeyDown_Info_E111", 5001},
+      {"SecurityCardRead/State_Question_E141", 1002},
+      {"SecurityCardRead/PaymentRequest_E121", 60003},
+  };
+  for (const STimeOutCase& c : cases) {
+    Info().szError.clear();
+    StartPadsim(1, {"--pad", "multipad", "--silence"});
+    RunSpec work = devicetest::StateQuestionWork();
+    work.szName = c.szWork;
+    int iResult = 0;
+    std::thread call([&] { iResult = RunWork(work, {}); });
+    EXPECT_TRUE(clock.Pass(static_cast<std::uint64_t>(c.iTimeOutMs))) << c.szWork;
+    call.join();
+    EXPECT_EQ(iResult, ZEB_ERR_TIMEOUT) << c.szWork;
+    EXPECT_EQ(Errors(), "Serial Recv TimeOut\r\n") << c.szWork;
+    m_padsims.clear();
+  }
+  Info().exchangeSignal.UseClock(zeb::platform::SystemClock());
 }
 
 TEST_F(EquipmentWorkTest, EscCancelsAMultiPADExchangeAndEnterIsIgnored) {
