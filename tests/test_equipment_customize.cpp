@@ -294,3 +294,26 @@ TEST_F(CustomizeTest, ASignatureThroughASubInstanceAndThePadEndsAsItsBitmap) {
 }
 
 } // namespace
+
+namespace {
+
+// The sub-instances take the stored settings: the pad on the default port.
+TEST_F(CustomizeTest, APINRequestThroughSubInstancesAndThePad) {
+  CPadsim& pad = StartPadsim(1, {"--pad", "pin", "--pin-block", "4321FFFFFFFFFFFF"});
+  m_works.emplace("SYS/Display/Message_F800", devicetest::MessageWork());
+  m_works.emplace("SYS/Read/PINRequest_F700", devicetest::PINRequestWork());
+  const RunSpec work = devicetest::CustomPINWork();
+  ASSERT_EQ(
+      RunComposite(
+          work,
+          {{"Encryption Option", "0"}, {"PIN Kind", "01"}, {"KEY Index", "07"}, {"Msg 1", "PIN please"}}),
+      0)
+      << Errors();
+  EXPECT_EQ(Output("KEY Index"), "07");
+  EXPECT_EQ(Output("PIN Block"), "4321            ");
+  // The message, acknowledged; then the PIN request.
+  EXPECT_TRUE(pad.WaitForRecord("TX 02 00 02 06 03 07 | acknowledgement"));
+  EXPECT_TRUE(pad.WaitForRecord("RX 02 00 05 F7 [5 bytes]"));
+}
+
+} // namespace
