@@ -62,6 +62,9 @@ int RunWorkKey(CRun_ProcInfo& info, const std::string& szWorkKey) {
   const RunSpec* pSpec = registry.DBRun_FindRunSpec(&info, szProcess, szName);
   if (pSpec == nullptr) {
     info.ReportError(kUnit, "Run_Execute", __LINE__, "[Miss WorkKey] : Key[%s]", szWorkKey.c_str());
+    if (const std::string* pWhy = registry.DBRun_RefusedWork(szWorkKey))
+      info.ReportError(kUnit, "Run_Execute", __LINE__, "[Refused WorkKey] : Key[%s], %s", szWorkKey.c_str(),
+                       pWhy->c_str());
     Run_GuideWorkKeyList(info);
     return ZEB_ERR_UNKNOWN_WORK;
   }
