@@ -95,6 +95,14 @@ constexpr SMember kInputMembers[] = {{"key", EKind::Text, true}, {"value", EKind
 constexpr SMember kResultMembers[] = {
     {"key", EKind::Text, true}, {"required", EKind::Text, false}, {"return", EKind::Integer, false}};
 
+// A text member of an object in CP949, if it is one.
+std::optional<std::string> TextMember(const Json& object, const char* szName) {
+  if (!object.is_object()) return std::nullopt;
+  auto it = object.find(szName);
+  if (it == object.end() || !it->is_string()) return std::nullopt;
+  return zeb::platform::Utf8ToCp949(it->get<std::string>());
+}
+
 std::optional<int> IntegerIn(const Json& value, int iLow, int iHigh) {
   if (value.is_number_unsigned() && value.get<std::uint64_t>() > static_cast<std::uint64_t>(INT_MAX))
     return std::nullopt;
@@ -149,7 +157,9 @@ private:
       return false;
     }
     bool bFits = true;
-    for (const auto& [szName, value] : object.items()) {
+    for (const auto& item : object.items()) {
+      const std::string& szName = item.key();
+      const Json& value = item.value();
       auto it = std::find_if(members.begin(), members.end(),
                              [&](const SMember& member) { return szName == member.szName; });
       if (it == members.end()) {
@@ -327,12 +337,11 @@ private:
   }
 
   void ReadWork(const Json& work, std::size_t nPosition) {
-    m_szWork = StringFormat("#%zu", nPosition);
-    if (work.is_object() && work.contains("name") && work["name"].is_string())
-      m_szWork = zeb::platform::Utf8ToCp949(work["name"].get<std::string>());
-    if (work.is_object() && work.contains("process") && work["process"].is_string() &&
-        work["name"].is_string())
-      m_file.named.emplace_back(zeb::platform::Utf8ToCp949(work["process"].get<std::string>()), m_szWork);
+    // Names are known before the rest is read, so a broken work is named.
+    const std::optional<std::string> szName = TextMember(work, "name");
+    const std::optional<std::string> szProcess = TextMember(work, "process");
+    m_szWork = szName ? *szName : StringFormat("#%zu", nPosition);
+    if (szName && szProcess) m_file.named.emplace_back(*szProcess, *szName);
     if (!Members(work, kWorkMembers, "")) return;
 
     const int iType = Number(work, "interface", INT_MIN, INT_MAX, "").value_or(0);
@@ -357,7 +366,7 @@ private:
     run.szName = Keep(work["name"].get<std::string>());
     run.szDescription = Keep(work.value("description", ""));
     run.iRun_Interface = static_cast<enumRunInterface>(iType);
-    m_file.works.emplace_back(zeb::platform::Utf8ToCp949(work["process"].get<std::string>()), std::move(run));
+    m_file.works.emplace_back(*szProcess, std::move(run));
   }
 
   SWorksFile& m_file;
@@ -388,11 +397,11 @@ bool CDBRunCheck::DBRun_AddWorksFile(SWorksFile& file) {
     return true;
   }
   // Each work is told its own first defect, or the file's first.
-  for (const auto& [szProcess, szName] : file.named) {
+  for (const auto& named : file.named) {
     auto it = std::find_if(file.defects.begin(), file.defects.end(),
-                           [&](const SWorkDefect& defect) { return defect.szWork == szName; });
+                           [&](const SWorkDefect& defect) { return defect.szWork == named.second; });
     const SWorkDefect& defect = it != file.defects.end() ? *it : file.defects.front();
-    m_refused.emplace(szProcess + "/" + szName, DefectText(file.szFileName, defect));
+    m_refused.emplace(named.first + "/" + named.second, DefectText(file.szFileName, defect));
   }
   return false;
 }
