@@ -127,6 +127,11 @@ const SDefectCase kDefectCases[] = {
      "interface type [14] unknown"},
     {"host work without its message head", CaseFile(Body(Field("V")), R"("interface":2,"bRecv":false)"),
      "Test/Case", "", "Spec[Test/Case] SendGroup[10000] 을 정의 하지 않음."},
+    {"net-cancel link to no work",
+     CaseFile(R"("inputs":[{"key":"NetCancel","value":"Missing/Work"}],"request":{"91000":[)" +
+              Field("NetCancel", 63, 0) + "]}"),
+     "Test/Case", "NetCancel",
+     "Spec[Test/Case] NetCancel[Missing/Work] : no work of process [Equipment] has this name"},
     {"clash with a built-in work",
      File({Work("Test/Case", Body(Field("V"))), Work("Util/HexToAscii", Body(Field("V")))}),
      "Util/HexToAscii", "", "Work List에서 Name[Util/HexToAscii]가 중복된다."},

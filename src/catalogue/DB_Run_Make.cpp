@@ -208,16 +208,42 @@ class CNameSpace {
 public:
   explicit CNameSpace(CDefectSink& sink) : m_sink(sink) {}
 
-  void Known(const std::string& szName) { m_names.insert(szName); }
+  // A process and its works already verified.
+  void Known(const std::string& szProcess, const std::vector<RunSpec>& works) {
+    m_names.insert(szProcess);
+    for (const RunSpec& runSpec : works) {
+      m_names.insert(runSpec.szName);
+      m_worksOf[szProcess].insert(runSpec.szName);
+    }
+  }
 
   void Process(const std::string& szProcess) {
+    m_worksOf[szProcess];
     if (!m_names.insert(szProcess).second) return Duplicate("", szProcess);
     PGM_KILL_Hangeul(m_sink, "", szProcess.c_str());
   }
 
-  void Work(const RunSpec& runSpec) {
+  void Work(const std::string& szProcess, const RunSpec& runSpec) {
     if (!m_names.insert(runSpec.szName).second) return Duplicate(runSpec.szName, runSpec.szName);
+    m_worksOf[szProcess].insert(runSpec.szName);
+    m_linking.emplace_back(szProcess, &runSpec);
     Verification_SRunSpec(m_sink, runSpec);
+  }
+
+  // Once every work is known: a net-cancel link names a work of the same
+  // process, else a failed transaction would stay uncancelled unnoticed.
+  void NetCancelLinks() {
+    for (const auto& [szProcess, pRunSpec] : m_linking) {
+      auto group = pRunSpec->SendGroups.find(GROUP_NET_CANCEL);
+      if (group == pRunSpec->SendGroups.end()) continue;
+      for (const RunField& field : group->second.fields)
+        if (std::strcmp(field.szKey, kNetCancelKey) == 0 && field.szDefault != nullptr &&
+            !m_worksOf[szProcess].contains(field.szDefault))
+          m_sink.Defect("CDBRunCheck::Verification", __LINE__,
+                        {pRunSpec->szName, field.szKey,
+                         StringFormat("Spec[%s] NetCancel[%s] : no work of process [%s] has this name",
+                                      pRunSpec->szName, field.szDefault, szProcess.c_str())});
+    }
   }
 
 private:
@@ -228,6 +254,8 @@ private:
 
   CDefectSink& m_sink;
   std::set<std::string> m_names;
+  std::map<std::string, std::set<std::string>> m_worksOf;
+  std::vector<std::pair<std::string, const RunSpec*>> m_linking;
 };
 
 } // namespace
@@ -285,22 +313,21 @@ void CDBRunCheck::Verification() {
   CNameSpace names(sink);
   for (const auto& [szProcess, works] : m_processes) {
     names.Process(szProcess);
-    for (const RunSpec& runSpec : works) names.Work(runSpec);
+    for (const RunSpec& runSpec : works) names.Work(szProcess, runSpec);
   }
+  names.NetCancelLinks();
 }
 
 void CDBRunCheck::DBRun_VerifyWorksFile(SWorksFile& file) const {
   CCollectSink sink(file.defects);
   CNameSpace names(sink);
-  for (const auto& [szProcess, works] : m_processes) {
-    names.Known(szProcess);
-    for (const RunSpec& runSpec : works) names.Known(runSpec.szName);
-  }
+  for (const auto& [szProcess, works] : m_processes) names.Known(szProcess, works);
   std::set<std::string> newProcesses;
   for (const auto& [szProcess, runSpec] : file.works) {
     if (!m_processes.contains(szProcess) && newProcesses.insert(szProcess).second) names.Process(szProcess);
-    names.Work(runSpec);
+    names.Work(szProcess, runSpec);
   }
+  names.NetCancelLinks();
 }
 
 const CDBRunCheck::RunSpecList& CDBRunCheck::DBRun_GetRunSpecList(CErrorSink* pSink,

@@ -69,6 +69,10 @@ enum enumFieldGroup {
   GROUP_RESULT = 92000,
 };
 
+// The field of group 91000 whose default names the work that cancels this
+// one on the network.
+inline constexpr const char* kNetCancelKey = "NetCancel";
+
 struct RunField {
   int iIndex = 0; // group number + position, or iReturn of a result entry
   const char* szKey = nullptr;

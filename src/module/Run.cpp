@@ -20,7 +20,6 @@ namespace {
 constexpr const char* kUnit = "Run";
 constexpr const char* kRealPrefix = "Real";
 constexpr const char* kServerProcess = "ZEB_Server";
-constexpr const char* kNetCancelKey = "NetCancel";
 
 // Begin and end lines stand between empty lines in the log.
 void LogSeparated(const std::string& szLine) {
