@@ -4,7 +4,6 @@
 // never stops the module.
 #include <algorithm>
 #include <climits>
-#include <initializer_list>
 #include <nlohmann/json.hpp>
 #include <optional>
 
@@ -33,9 +32,11 @@ const SBuiltInList kBuiltInLists[] = {
     {"PaymentTerminal/Tail", &zeb::catalogue::Tail},
 };
 
-// Interface types a work may name: those the driver knows.
+// Interface types a work may name: those the driver knows (14 was never
+// given to an interface).
 bool IsInterfaceType(int iType) {
-  return iType >= RUN_INTERFACE_NET_A4 && iType <= RUN_INTERFACE_NONE && iType != 14;
+  constexpr int iUnassigned = 14;
+  return iType >= RUN_INTERFACE_NET_A4 && iType <= RUN_INTERFACE_NONE && iType != iUnassigned;
 }
 
 enum class EKind { Text, Integer, Flag, Array, Object, Group };
@@ -206,18 +207,6 @@ private:
                       .iLevel = *iLevel};
   }
 
-  bool ReadFields(const Json& items, const std::string& szWhere, std::vector<SRunFields>& fields) {
-    bool bRead = true;
-    for (std::size_t n = 0; n < items.size(); ++n) {
-      std::optional<SRunFields> field = ReadField(items[n], StringFormat("%s #%zu", szWhere.c_str(), n + 1));
-      if (field)
-        fields.push_back(*field);
-      else
-        bRead = false;
-    }
-    return bRead;
-  }
-
   void ReadLists(const Json& lists) {
     for (const auto& [szName, items] : lists.items()) {
       const std::string szWhere = "list " + szName;
@@ -227,7 +216,7 @@ private:
         Defect(szWhere, "must be a list of fields");
       } else {
         std::vector<SRunFields> fields;
-        if (ReadFields(items, szWhere, fields)) m_lists[szName] = std::move(fields);
+        if (ReadItems(items, szWhere, false, fields)) m_lists[szName] = std::move(fields);
       }
     }
   }
@@ -252,12 +241,13 @@ private:
     return true;
   }
 
-  // A group: its fields and named lists in order, numbered from 1.
-  bool ReadGroup(const Json& value, const std::string& szWhere, std::vector<SRunFields>& fields) {
+  // Fields, and in a group the names of lists whose fields stand there;
+  // numbered from 1 in that order.
+  bool ReadItems(const Json& items, const std::string& szWhere, bool bListNames,
+                 std::vector<SRunFields>& fields) {
     bool bRead = true;
-    const Json items = value.is_string() ? Json::array({value}) : value;
     for (std::size_t n = 0; n < items.size(); ++n) {
-      if (items[n].is_string()) {
+      if (items[n].is_string() && bListNames) {
         bRead = AppendList(items[n].get<std::string>(), szWhere, fields) && bRead;
       } else {
         std::optional<SRunFields> field =
@@ -287,7 +277,7 @@ private:
       if (!IsKind(value, EKind::Group)) {
         Defect(szWhere, StringFormat("must be %s", KindText(EKind::Group)));
         bRead = false;
-      } else if (ReadGroup(value, szWhere, fields)) {
+      } else if (ReadItems(value.is_string() ? Json::array({value}) : value, szWhere, true, fields)) {
         out[*iGroup] = DBRun_MakeFieldGroup(*iGroup, fields, inputs);
       } else {
         bRead = false;
