@@ -674,6 +674,14 @@ TEST_F(ZebTest, WorksCheckListsDefectsAndTheGuideShowsInstalledWorks) {
             std::string::npos)
       << bad.szOut;
   EXPECT_EQ(RunZeb({"works", "check", szClash}).iStatus, 0) << "alone it clashes with nothing";
+  const SJson json = CJsonReader::Parse(RunZeb({"works", "--json", "check", szHost, szClash}).szOut);
+  ASSERT_EQ(json["files"].items.size(), 2u);
+  EXPECT_EQ(json["files"][0]["works"].dNumber, 7);
+  EXPECT_EQ(json["files"][0]["accepted"].kind, SJson::Kind::Bool);
+  EXPECT_EQ(json["files"][0]["accepted"].dNumber, 1);
+  EXPECT_EQ(json["files"][1]["accepted"].dNumber, 0);
+  EXPECT_EQ(json["files"][1]["defects"][0]["work"].szText, "Approval/A5");
+  EXPECT_EQ(json["files"][1]["defects"][0]["message"].szText, "Work List에서 Name[Approval/A5]가 중복된다.");
   EXPECT_EQ(RunZeb({"works", "check"}).iStatus, 2);
 
   EXPECT_EQ(RunZeb({"guide", "ZEB_Server"}).szOut, "") << "checking installed nothing";

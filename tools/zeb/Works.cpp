@@ -62,7 +62,7 @@ int Works(const SArguments& args) {
     }
     files.Push(CJson::Object()
                    .Set("file", CJson::Text(file.szFileName))
-                   .Set("accepted", CJson::Text(bAdded ? "true" : "false"))
+                   .Set("accepted", CJson::Flag(bAdded))
                    .Set("works", CJson::Number(static_cast<long>(bAdded ? nWorks : 0)))
                    .Set("defects", DefectsAsJson(file)));
   }
