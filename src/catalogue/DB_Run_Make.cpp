@@ -161,10 +161,9 @@ struct SRequiredGroups {
   enumRunInterface iRun_Interface;
   int groups[3];
 };
-constexpr int kGroupMessageHead = 10000;
 constexpr SRequiredGroups kRequiredGroups[] = {
-    {RUN_INTERFACE_NET_A4, {kGroupMessageHead, GROUP_HEADER, GROUP_BODY}},
-    {RUN_INTERFACE_NET_A5, {kGroupMessageHead, GROUP_HEADER, GROUP_BODY}},
+    {RUN_INTERFACE_NET_A4, {GROUP_MESSAGE_HEAD, GROUP_HEADER, GROUP_BODY}},
+    {RUN_INTERFACE_NET_A5, {GROUP_MESSAGE_HEAD, GROUP_HEADER, GROUP_BODY}},
 };
 
 void Verification_RequiredGroups(CDefectSink& sink, const RunSpec& runSpec) {

@@ -61,6 +61,7 @@ struct SRunSpec {
 };
 
 enum enumFieldGroup {
+  GROUP_MESSAGE_HEAD = 10000, // host messages: before the header
   GROUP_HEADER = 20000,
   GROUP_BODY = 30000,
   GROUP_TAIL = 40000,
