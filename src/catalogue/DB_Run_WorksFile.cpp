@@ -333,6 +333,9 @@ private:
     m_szWork = szName ? *szName : StringFormat("#%zu", nPosition);
     if (szName && szProcess) m_file.named.emplace_back(*szProcess, *szName);
     if (!Members(work, kWorkMembers, "")) return;
+    // A work key is split at the first "/" after a process name.
+    const bool bNamed = !szName->empty() && !szProcess->empty() && szProcess->find('/') == std::string::npos;
+    if (!bNamed) Defect("", "process and name must not be empty, the process name holds no \"/\"");
 
     const int iType = Number(work, "interface", INT_MIN, INT_MAX, "").value_or(0);
     const bool bKnownType = IsInterfaceType(iType);
@@ -345,7 +348,7 @@ private:
     if (work.contains("request")) bRead = ReadGroups(work["request"], true, inputs, run.SendGroups) && bRead;
     if (work.contains("response"))
       bRead = ReadGroups(work["response"], false, inputs, run.RecvGroups) && bRead;
-    if (!bRead || !bKnownType) return;
+    if (!bRead || !bKnownType || !bNamed) return;
 
     // Without a response, response groups and result rule are not taken.
     run.bRecv = work["bRecv"].get<bool>();
