@@ -236,10 +236,10 @@ TEST_F(WorksFileTest, AGoodFileBecomesRuntimeCopiesLikeTheBuiltInWorks) {
   std::vector<int> groups;
   for (const auto& entry : pWork->SendGroups) groups.push_back(entry.first);
   EXPECT_EQ(groups, (std::vector<int>{10000, 20000, 30000, 91000}));
-  const RunField& spec = pWork->SendGroups.at(10000).fields.at(0);
-  EXPECT_EQ(spec.iIndex, 10001);
-  EXPECT_STREQ(spec.szLabel, "전문");
-  EXPECT_STREQ(spec.szDefault, "A5") << "a constant code keeps its own text";
+  const RunField& head = pWork->SendGroups.at(10000).fields.at(0);
+  EXPECT_EQ(head.iIndex, 10001);
+  EXPECT_STREQ(head.szLabel, "전문");
+  EXPECT_STREQ(head.szDefault, "A5") << "a constant code keeps its own text";
   EXPECT_STREQ(pWork->SendGroups.at(20000).fields.at(0).szDefault, "A1");
   const FieldGroup& body = pWork->SendGroups.at(30000);
   ASSERT_EQ(body.fields.size(), 2u);
