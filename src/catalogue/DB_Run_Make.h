@@ -40,6 +40,12 @@ struct SWorkDefect {
 // The works of one works file of an installation, read into runtime copies.
 // The copies point into texts; moving the record keeps them valid.
 struct SWorksFile {
+  SWorksFile() = default;
+  SWorksFile(SWorksFile&&) = default;
+  SWorksFile& operator=(SWorksFile&&) = default;
+  SWorksFile(const SWorksFile&) = delete; // a copy would point into the original's texts
+  SWorksFile& operator=(const SWorksFile&) = delete;
+
   std::string szFileName;
   std::list<std::string> texts;
   std::vector<std::pair<std::string, RunSpec>> works;     // process, work
