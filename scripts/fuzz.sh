@@ -9,7 +9,7 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-30}"
 dir="$here/build-fuzz"
 devices=(fuzz_equipment_recv_sign_pad fuzz_equipment_recv_pin_pad fuzz_equipment_recv_multipad)
-targets=(fuzz_recv_analyser fuzz_manual_analyze "${devices[@]}")
+targets=(fuzz_recv_analyser fuzz_manual_analyze fuzz_works_file "${devices[@]}")
 
 CC=clang CXX=clang++ cmake -S "$here" -B "$dir" -G Ninja -DZEB_FUZZ=ON -DZEB_JAVA=OFF >/dev/null
 cmake --build "$dir" -j "$(nproc)" --target "${targets[@]}"
@@ -20,7 +20,8 @@ trap 'rm -rf "$home"' EXIT
 export ZEB_MODULE_HOME="$home"
 
 seeds="$dir/seeds"
-bash "$here/tests/fuzz/make_seeds.sh" "$seeds/fuzz_recv_analyser" "$seeds/fuzz_manual_analyze"
+bash "$here/tests/fuzz/make_seeds.sh" "$seeds/fuzz_recv_analyser" "$seeds/fuzz_manual_analyze" \
+  "$seeds/fuzz_works_file"
 bash "$here/tests/fuzz/make_device_seeds.sh" "${devices[@]/#/$seeds/}"
 mkdir -p "$dir/findings"
 
