@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "EngineFixture.h"
-#include "SimulatorProcess.h"
+#include "PadsimProcess.h"
 #include "catalogue/RunSpec.h"
 #include "module/Run_InterfaceFactory.h"
 #include "support/DB_Parameter.h"
@@ -23,20 +23,7 @@ using enginetest::FieldRow;
 using enginetest::MakeBody;
 using enginetest::MakeFrame;
 
-// One padsim process behind ports/COMn of a module folder.
-class CPadsim : public zebtest::CSimulatorProcess {
-public:
-  CPadsim(const std::string& szModuleFolder, int iComPort, std::vector<std::string> args)
-      : CSimulatorProcess(WithLink(szModuleFolder, iComPort, std::move(args))) {}
-
-private:
-  static std::vector<std::string> WithLink(const std::string& szModuleFolder, int iComPort,
-                                           std::vector<std::string> args) {
-    args.insert(args.begin(),
-                {PADSIM_PATH, "--link", szModuleFolder + "ports/COM" + std::to_string(iComPort), "-v"});
-    return args;
-  }
-};
+using zebtest::CPadsim;
 
 // ---- The device works ----
 
