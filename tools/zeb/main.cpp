@@ -14,6 +14,7 @@
 
 #include "Command.h"
 #include "ResultCodes.h"
+#include "ZEB_Module.h"
 #include "platform/Interrupt.h"
 
 namespace {
@@ -70,8 +71,9 @@ void PrintCommandHelp(const SCommand& command) {
 void PrintHelp() {
   std::printf("zeb: the payment module from the command line\n\n");
   for (const SCommand& c : kCommands) std::printf("  %s\n", c.szUsage);
-  std::printf("\n  --json   machine-readable output (one JSON object on stdout, UTF-8)\n"
-              "  --       ends the options; later words are arguments\n"
+  std::printf("\n  --json     machine-readable output (one JSON object on stdout, UTF-8)\n"
+              "  --version  the module's version\n"
+              "  --         ends the options; later words are arguments\n"
               "\nzeb COMMAND --help explains a command. Korean texts are shown in the terminal's character\n"
               "set (from the locale). Each command that asks the module creates one instance, which takes a\n"
               "transaction serial number as a POS instance does.\n"
@@ -120,6 +122,10 @@ int main(int argc, char** argv) {
     const SCommand* command = argc > 2 ? FindCommand(argv[2]) : nullptr;
     command ? PrintCommandHelp(*command) : PrintHelp();
     return szFirst.empty() ? kExitUsage : 0;
+  }
+  if (szFirst == "--version") {
+    std::printf("zeb %s\n", ZEB_Version());
+    return 0;
   }
   const SCommand* command = FindCommand(szFirst);
   if (command == nullptr) return UsageError("unknown command " + szFirst, "");
