@@ -88,6 +88,8 @@ public:
   CChild& operator=(const CChild&) = delete;
 
   pid_t Pid() const { return m_pid; }
+  // What was read so far is not looked at again by WaitFor.
+  void Forget() { m_texts[0].clear(), m_texts[1].clear(); }
   const std::string& Out() const { return m_texts[0]; }
   const std::string& Err() const { return m_texts[1]; }
 
@@ -632,15 +634,29 @@ TEST_F(ZebTerminalTest, DeclineFailsTheResultRule) {
       << zeb.Err();
 }
 
-TEST_F(ZebTerminalTest, CtrlCCancelsTheExchange) {
-  CChild zeb(CreditAuth("1007")); // the terminal stays silent
-  ASSERT_TRUE(m_catsim->WaitFor(0, "no answer (silence)")) << m_catsim->Out();
-  ASSERT_TRUE(zeb.WaitFor(1, "[status] ")) << zeb.Err();
-  kill(zeb.Pid(), SIGINT);
-  EXPECT_EQ(zeb.Finish(), 7) << zeb.Err();
-  EXPECT_NE(zeb.Out().find("Result                             -7004\n"), std::string::npos) << zeb.Out();
-  EXPECT_NE(zeb.Err().find("  Serial POS Cancel\n"), std::string::npos) << zeb.Err();
-  EXPECT_TRUE(m_catsim->WaitFor(0, "DLE DLE DLE: the POS cancels")) << m_catsim->Out();
+struct SInterruptCase {
+  int iSignal;
+  int iStatus; // Ctrl-C reports the cancelled work; a request to stop ends as its signal
+  const char* szNotice;
+};
+
+TEST_F(ZebTerminalTest, CtrlCAndRequestsToStopCancelTheExchangeOnTheTerminal) {
+  const SInterruptCase kCases[] = {{SIGINT, 7, "zeb: Ctrl-C, cancelling"},
+                                   {SIGTERM, 143, "zeb: SIGTERM, cancelling"},
+                                   {SIGHUP, 129, "zeb: SIGHUP, cancelling"}};
+  for (const SInterruptCase& c : kCases) {
+    CChild zeb(CreditAuth("1007")); // the terminal stays silent
+    ASSERT_TRUE(m_catsim->WaitFor(0, "no answer (silence)")) << m_catsim->Out();
+    ASSERT_TRUE(zeb.WaitFor(1, "[status] ")) << zeb.Err();
+    kill(zeb.Pid(), c.iSignal);
+    EXPECT_EQ(zeb.Finish(), c.iStatus) << zeb.Err();
+    EXPECT_NE(zeb.Err().find(c.szNotice), std::string::npos) << zeb.Err();
+    EXPECT_NE(zeb.Out().find("Result                             -7004\n"), std::string::npos) << zeb.Out();
+    EXPECT_NE(zeb.Err().find("  Serial POS Cancel\n"), std::string::npos) << zeb.Err();
+    // The record of the terminal's side shows the cancel on the wire.
+    EXPECT_TRUE(m_catsim->WaitFor(0, "DLE DLE DLE: the POS cancels")) << m_catsim->Out();
+    m_catsim->Forget();
+  }
 }
 
 TEST_F(ZebTerminalTest, PortsListsTheLinkedPort) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Output.h"
+#include "platform/Interrupt.h"
 
 struct SArguments {
   bool bJson = false;
@@ -67,5 +68,5 @@ int ShowGuide(const SArguments& args);
 int Analyze(const SArguments& args);
 int Param(const SArguments& args);
 int Ports(const SArguments& args);
-// Ctrl-C: cancels the running work once, else ends zeb.
-void OnInterrupt();
+// Ctrl-C, SIGTERM, SIGHUP: cancel the running work once, else end zeb.
+void OnInterrupt(const zeb::platform::Interruption& interruption);

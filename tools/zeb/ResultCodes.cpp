@@ -42,7 +42,9 @@ const SExitStatus kExitStatuses[] = {
     {kExitHost, "host link error (-4000 to -5999)"},
     {kExitLink, "terminal link error, cancel included (-7000 to -7999)"},
     {kExitUnsupported, "the work's interface type is not supported (-9000)"},
-    {kExitInterrupted, "ended by Ctrl-C"},
+    {kExitInterrupted, "ended by Ctrl-C (a second one, or one outside a running work)"},
+    {kExitHangUp, "SIGHUP: the running work was cancelled on the terminal first"},
+    {kExitTerminated, "SIGTERM: the running work was cancelled on the terminal first"},
 };
 
 const SResultRange* Find(int iResult) {

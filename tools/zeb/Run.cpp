@@ -45,19 +45,25 @@ std::vector<SGuideField> ResponseFields(const CInstance& instance, const std::st
 
 std::atomic<int> g_iRunningInstance{0};
 std::atomic<int> g_iInterrupts{0};
+// After a request to stop (SIGTERM, SIGHUP) zeb ends with the status a
+// shell gives the signal, once the cancelled work is reported.
+std::atomic<int> g_iStopStatus{0};
 
 } // namespace
 
-// The first Ctrl-C during a work cancels it as the cashier's ESC does; a
-// second one, or one at any other time, ends zeb at once.
-void OnInterrupt() {
+// The first interruption during a work cancels it as the cashier's ESC
+// does, so the terminal is told; a second one, or one at any other time,
+// ends zeb at once.
+void OnInterrupt(const zeb::platform::Interruption& interruption) {
   const int iProcID = g_iRunningInstance.load();
   if (iProcID != 0 && g_iInterrupts++ == 0) {
-    std::fprintf(stderr, "zeb: cancelling (Ctrl-C again ends zeb at once)\n");
+    if (!interruption.bUserKey) g_iStopStatus = interruption.iExitStatus;
+    std::fprintf(stderr, "zeb: %s, cancelling (Ctrl-C again ends zeb at once)\n",
+                 interruption.bUserKey ? "Ctrl-C" : interruption.szName);
     ZEB_Cancel(iProcID);
     return;
   }
-  std::_Exit(kExitInterrupted);
+  std::_Exit(interruption.bUserKey ? kExitInterrupted : interruption.iExitStatus);
 }
 
 namespace {
@@ -123,5 +129,6 @@ int RunWork(const SArguments& args) {
     outputs.Print();
     if (iResult != ZEB_OK) PrintFailure(szWorkKey, iResult, szErrorInfo);
   }
+  if (const int iStopStatus = g_iStopStatus) return iStopStatus;
   return ExitStatusOf(iResult);
 }

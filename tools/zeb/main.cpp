@@ -37,7 +37,8 @@ const SCommand kCommands[] = {
      "the result's meaning and \"ErrorInfo\" go to stderr (into the JSON object with --json).\n"
      "While the module waits for the terminal, its status window writes \"[status] WORK: TITLE\" lines\n"
      "to stderr (ZEB_STATEVIEW=console); --quiet turns them and the running line off. Ctrl-C cancels\n"
-     "the exchange as the cashier's ESC does (result -7004); a second Ctrl-C ends zeb at once.",
+     "the exchange as the cashier's ESC does (result -7004); a second Ctrl-C ends zeb at once. SIGTERM\n"
+     "and SIGHUP cancel the same way, then zeb exits with 143 or 129.",
      RunWork},
     {"guide", "zeb guide [--json] [PROCESS [WORK]]",
      "Without arguments lists the processes; with a process lists its works and their titles; with a\n"
