@@ -464,6 +464,53 @@ TEST_F(ZebTest, ParameterSetIsReadBackByTheNextProcess) {
   EXPECT_EQ(list["/PaymentTerminal/Baudrate"].szText, "9600");
 }
 
+struct SSettingCase {
+  const char* szPath;
+  const char* szValue;
+  const char* szExpects; // nullptr: accepted
+};
+
+TEST_F(ZebTest, ParameterSetRefusesValuesTheSettingCannotTakeUnlessForced) {
+  const SSettingCase kCases[] = {
+      {"/PaymentTerminal/TimeOut", "abc", "takes a whole number of milliseconds"},
+      {"/PaymentTerminal/TimeOut", "-5", "takes a whole number of milliseconds"},
+      {"/PaymentTerminal/TimeOut", "99999999999", "takes a whole number of milliseconds"},
+      {"/PaymentTerminal/TimeOut", "30000", nullptr},
+      {"/Common/LogPeriod", "7d", "takes a whole number of days"},
+      {"/PaymentTerminal/Baudrate", "14400",
+       "takes one of the line speeds 9600, 19200, 38400, 57600, 115200"},
+      {"/PaymentTerminal/Baudrate", "115200", nullptr},
+      {"/PaymentTerminal/StateView_Show", "yes", "takes true or false"},
+      {"/PaymentTerminal/StateView_Show", "FALSE", nullptr},
+      {"/PaymentTerminal/StateView_X", "-1", nullptr},
+      {"/PaymentTerminal/StateView_X", "left", "takes a whole number of pixels"},
+      {"/ZEB_Server/A4/Port", "70000", "takes a TCP port number (1 to 65535)"},
+      {"/PaymentTerminal/Port", "/dev/ttyUSB0", nullptr}, // free text
+  };
+  for (const SSettingCase& c : kCases) {
+    const SRun run = RunZeb({"param", "set", c.szPath, c.szValue});
+    const SJson stored = CJsonReader::Parse(RunZeb({"param", "--json", "get", c.szPath}).szOut);
+    if (c.szExpects == nullptr) {
+      EXPECT_EQ(run.iStatus, 0) << c.szPath << " " << c.szValue << ": " << run.szErr;
+      EXPECT_EQ(stored[c.szPath].szText, c.szValue);
+      continue;
+    }
+    EXPECT_EQ(run.iStatus, 2) << c.szPath << " " << c.szValue;
+    EXPECT_NE(run.szErr.find(std::string("zeb: ") + c.szPath + " " + c.szExpects), std::string::npos)
+        << run.szErr;
+    EXPECT_NE(run.szErr.find("--force stores it anyway"), std::string::npos) << run.szErr;
+    EXPECT_NE(stored[c.szPath].szText, c.szValue) << c.szPath;
+  }
+  const SRun forced = RunZeb({"param", "set", "--force", "/PaymentTerminal/TimeOut", "abc"});
+  EXPECT_EQ(forced.iStatus, 0) << forced.szErr;
+  EXPECT_NE(forced.szErr.find("stored anyway"), std::string::npos) << forced.szErr;
+  EXPECT_EQ(
+      CJsonReader::Parse(
+          RunZeb({"param", "--json", "get", "/PaymentTerminal/TimeOut"}).szOut)["/PaymentTerminal/TimeOut"]
+          .szText,
+      "abc");
+}
+
 TEST_F(ZebTest, ParameterPathNamesExactlyOneKey) {
   // The store sends the production host's settings to their test twins
   // unless it is in real mode; an option path must not.

@@ -14,6 +14,7 @@
 struct SArguments {
   bool bJson = false;
   bool bQuiet = false;
+  bool bForce = false; // param set: store a value the setting cannot take
   std::vector<std::string> words;
 };
 

@@ -50,11 +50,13 @@ const SCommand kCommands[] = {
      "request (Send) or response (Recv) layout of a work, starting OFFSET bytes in (default 0), or,\n"
      "without a work, lists the works whose key fields it matches best.",
      Analyze},
-    {"param", "zeb param [--json] list | get PATH | set PATH VALUE",
+    {"param", "zeb param [--json] list | get PATH | set [--force] PATH VALUE",
      "Lists, reads or sets a setting by its option path, for example /PaymentTerminal/Port or\n"
      "/Common/LogPeriod. Works directly on the module's settings store (the public interface does not\n"
      "reach it); a value set here is seen by every instance created afterwards. Key material is shown\n"
-     "as ********.",
+     "as ********. A value the setting cannot take (a time-out that is not a number, a switch other than\n"
+     "true or false, a line speed the port cannot run) is refused with what it expects; --force stores\n"
+     "it anyway.",
      Param},
     {"ports", "zeb ports [--json]",
      "Lists the serial ports the module can see, by the names the settings use (\\\\.\\COM1 ...), with\n"
@@ -105,6 +107,8 @@ int ParseArguments(const SCommand& command, int argc, char** argv, SArguments& a
       args.bJson = true;
     } else if (bOptions && word == "--quiet" && std::string(command.szName) == "run") {
       args.bQuiet = true;
+    } else if (bOptions && word == "--force" && std::string(command.szName) == "param") {
+      args.bForce = true;
     } else if (bOptions && word.size() > 1 && word[0] == '-' &&
                (word[1] == '-' || std::isalpha(static_cast<unsigned char>(word[1])))) {
       return UsageError("unknown option " + word, command.szName);
