@@ -548,12 +548,85 @@ TEST_F(ZebTest, UsageErrorsExitWithTwoAndSayWhy) {
       {{"param", "get"}, "param needs list, get PATH or set PATH VALUE"},
       {{"param", "get", "/No/Such"}, "zeb: no setting /No/Such"},
       {{"ports", "extra"}, "ports takes no arguments"},
+      {{"analyze", "PaymentTerminal", "02G4"}, "FRAME is hexadecimal text; \"G\" at position 3"},
+      {{"analyze", "PaymentTerminal", "024D4F0321", "Util/CashBoxOpen", "Sned"},
+       "the layout is Send or Recv, not \"Sned\""},
+      {{"analyze", "PaymentTerminal/Util/CashBoxOpen", "024D4F0321"}, "analyze needs PROCESS FRAME"},
+      {{"analyze", "PaymentTerminal/Util/CashBoxOpen", "024D4F0321", "Send", "x"}, "OFFSET is a number"},
+      {{"param", "set", "/PaymentTerminal/TimeOut", "abc"}, "takes a whole number of milliseconds"},
   };
   for (const SUsageCase& c : kCases) {
     const SRun run = RunZeb(c.args);
     EXPECT_EQ(run.iStatus, 2) << c.szMessage;
     EXPECT_NE((run.szErr + run.szOut).find(c.szMessage), std::string::npos) << run.szErr;
   }
+}
+
+TEST_F(ZebTest, EveryCommandTakesTheOneWordWorkKeyAndTheTwoWords) {
+  const std::vector<std::string> kSameOutput[][2] = {
+      {{"guide", "--json", "PaymentTerminal/Util/CashBoxOpen"},
+       {"guide", "--json", "PaymentTerminal", "Util/CashBoxOpen"}},
+      {{"analyze", "--json", "PaymentTerminal/Util/CashBoxOpen", "024D4F0321", "Send"},
+       {"analyze", "--json", "PaymentTerminal", "024D4F0321", "Util/CashBoxOpen", "Send"}},
+  };
+  for (const auto& forms : kSameOutput) {
+    const SRun oneWord = RunZeb(forms[0]);
+    const SRun twoWords = RunZeb(forms[1]);
+    EXPECT_EQ(oneWord.iStatus, 0) << oneWord.szErr;
+    EXPECT_EQ(oneWord.szOut, twoWords.szOut);
+    EXPECT_NE(oneWord.szOut.find("Work Type"), std::string::npos) << oneWord.szOut;
+  }
+}
+
+struct SSuggestionCase {
+  std::vector<std::string> args;
+  int iStatus;
+  const char* szModuleMessage; // comes first
+  const char* szSuggestion;
+};
+
+TEST_F(ZebTest, AWorkKeyThatMatchesNothingGetsTheNearestKeysAfterTheModulesMessage) {
+  const SSuggestionCase kCases[] = {
+      {{"run", "PaymentTerminal/Util/HexToAsci"},
+       4,
+       "[Miss WorkKey] : Key[PaymentTerminal/Util/HexToAsci]",
+       "zeb: nearest work keys: PaymentTerminal/Util/HexToAscii\n"},
+      {{"run", "paymentterminl/util/cashboxopen"},
+       4,
+       "[Miss WorkKey]",
+       "zeb: nearest work keys: PaymentTerminal/Util/CashBoxOpen\n"},
+      {{"run", "PaymentTerminal/RurezaruRizi_Tell/CreditAuth_D"},
+       4,
+       "[Miss WorkKey]",
+       "zeb: nearest work keys: PaymentTerminal/RurezaruRizi_Tell/CreditAuth_D6, "
+       "PaymentTerminal/RurezaruRizi_Tell/CreditAuth_JCB_D8"},
+      {{"guide", "PaymentTerminal/Util/CashBoxOpn"},
+       4,
+       "[Error Not Exist] : szSpecName = Util/CashBoxOpn",
+       "zeb: nearest work keys: PaymentTerminal/Util/CashBoxOpen\n"},
+      {{"guide", "PaymentTerminl"},
+       4,
+       "[Error Not Exist] : ProcessName = PaymentTerminl",
+       "zeb: nearest work keys: PaymentTerminal\n"},
+      {{"analyze", "PaymentTerminal/Util/CashBoxOpn", "024D4F0321", "Send"},
+       4,
+       "szSpecName = Util/CashBoxOpn",
+       "zeb: nearest work keys: PaymentTerminal/Util/CashBoxOpen\n"},
+  };
+  for (const SSuggestionCase& c : kCases) {
+    const SRun run = RunZeb(c.args);
+    EXPECT_EQ(run.iStatus, c.iStatus) << run.szErr;
+    const auto iMessage = run.szErr.find(c.szModuleMessage);
+    const auto iSuggestion = run.szErr.find(c.szSuggestion);
+    ASSERT_NE(iMessage, std::string::npos) << run.szErr;
+    ASSERT_NE(iSuggestion, std::string::npos) << run.szErr;
+    EXPECT_LT(iMessage, iSuggestion);
+  }
+  // Nothing near: no suggestion line.
+  EXPECT_EQ(RunZeb({"run", "Nothing/Like/Any"}).szErr.find("nearest work keys"), std::string::npos);
+  const SJson json = CJsonReader::Parse(RunZeb({"run", "--json", "PaymentTerminal/Util/HexToAsci"}).szOut);
+  ASSERT_EQ(json["suggestions"].items.size(), 1u);
+  EXPECT_EQ(json["suggestions"][0].szText, "PaymentTerminal/Util/HexToAscii");
 }
 
 TEST_F(ZebTest, EveryCommandHasHelp) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Output.h"
+#include "WorkKeys.h"
 #include "platform/Interrupt.h"
 
 struct SArguments {
@@ -44,8 +45,10 @@ private:
 CJson ResultJson(const std::string& szWhat, int iResult);
 void PrintFailure(const std::string& szWhat, int iResult, const std::string& szErrorInfo);
 // A failed module call with the instance's error text: on stdout as JSON,
-// else on stderr. Gives the exit status.
-int ReportFailure(const CInstance& instance, const std::string& szWhat, int iResult, bool bJson);
+// else on stderr; when the call named a work or process that matches
+// nothing, the nearest known keys follow. Gives the exit status.
+int ReportFailure(const CInstance& instance, const std::string& szWhat, int iResult, bool bJson,
+                  const std::optional<SWorkKey>& named = std::nullopt);
 
 // CP949 text in the terminal's character set, line by line, indented.
 void PrintIndented(const std::string& szCp949, int iIndent);

@@ -9,6 +9,7 @@
 
 #include "Command.h"
 #include "ResultCodes.h"
+#include "WorkKeys.h"
 #include "ZEB_Module.h"
 #include "platform/Platform.h"
 #include "platform/TextCodec.h"
@@ -17,25 +18,11 @@ namespace {
 
 constexpr const char* kStateViewSwitch = "ZEB_STATEVIEW";
 
-struct SWorkKey {
-  std::string szProcess;
-  std::string szWork;
-};
-
-// "RealPaymentTerminal/Util/SearchCAT" names process PaymentTerminal and
-// work Util/SearchCAT.
-std::optional<SWorkKey> SplitWorkKey(std::string szWorkKey) {
-  if (szWorkKey.rfind("Real", 0) == 0) szWorkKey.erase(0, 4);
-  const auto slash = szWorkKey.find('/');
-  if (slash == std::string::npos || slash == 0 || slash + 1 == szWorkKey.size()) return std::nullopt;
-  return SWorkKey{szWorkKey.substr(0, slash), szWorkKey.substr(slash + 1)};
-}
-
 // The response fields of a work that just ran, asked from the guide on the
 // same instance: another instance would take a transaction serial number.
 // None when the guide cannot say.
 std::vector<SGuideField> ResponseFields(const CInstance& instance, const std::string& szWorkKey) {
-  const auto key = SplitWorkKey(szWorkKey);
+  const auto key = SplitRunKey(szWorkKey);
   if (!key || instance.Input("ProcessName", key->szProcess) != 0 ||
       instance.Input("SpecName", key->szWork) != 0)
     return {};
@@ -90,6 +77,11 @@ std::optional<std::vector<SInput>> ParseInputs(const std::vector<std::string>& w
   return inputs;
 }
 
+std::vector<std::string> Suggestions(const std::string& szWorkKey) {
+  const auto key = SplitRunKey(szWorkKey);
+  return key ? NearestWorkKeys(*key) : NearestWorkKeys({szWorkKey, ""});
+}
+
 // Outputs the module writes besides the response fields.
 const std::vector<SGuideField> kEngineOutputs = {
     {"Transaction Serial Number", false}, {"DLE Message", false}, {"_Send", false}, {"_Recv", false}};
@@ -121,13 +113,18 @@ int RunWork(const SArguments& args) {
   if (iResult != ZEB_ERR_UNKNOWN_WORK)
     AddFieldOutputs(instance, ResponseFields(instance, szWorkKey), args.bJson, outputs, added);
   AddFieldOutputs(instance, kEngineOutputs, args.bJson, outputs, added);
+  std::vector<std::string> suggestions;
+  if (iResult == ZEB_ERR_UNKNOWN_WORK) suggestions = Suggestions(szWorkKey);
   if (args.bJson) {
     if (!szErrorInfo.empty()) outputs.Add("ErrorInfo", szErrorInfo);
-    PrintJson(ResultJson(szWorkKey, iResult).Set("outputs", outputs.Json()));
+    CJson result = ResultJson(szWorkKey, iResult).Set("outputs", outputs.Json());
+    if (!suggestions.empty()) result.Set("suggestions", SuggestionsJson(suggestions));
+    PrintJson(result);
   } else {
     std::printf("%s %d\n", PadRight("Result", 34).c_str(), iResult);
     outputs.Print();
     if (iResult != ZEB_OK) PrintFailure(szWorkKey, iResult, szErrorInfo);
+    if (iResult == ZEB_ERR_UNKNOWN_WORK) PrintSuggestions(suggestions);
   }
   if (const int iStopStatus = g_iStopStatus) return iStopStatus;
   return ExitStatusOf(iResult);

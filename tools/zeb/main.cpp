@@ -40,15 +40,17 @@ const SCommand kCommands[] = {
      "the exchange as the cashier's ESC does (result -7004); a second Ctrl-C ends zeb at once. SIGTERM\n"
      "and SIGHUP cancel the same way, then zeb exits with 143 or 129.",
      RunWork},
-    {"guide", "zeb guide [--json] [PROCESS [WORK]]",
+    {"guide", "zeb guide [--json] [PROCESS [WORK] | PROCESS/WORK]",
      "Without arguments lists the processes; with a process lists its works and their titles; with a\n"
-     "work shows its request and response fields: index, key, length, running total, type, default and\n"
-     "description.",
+     "work (PROCESS/WORK, or the two words) shows its request and response fields: index, key, length,\n"
+     "running total, type, default and description.",
      ShowGuide},
-    {"analyze", "zeb analyze [--json] PROCESS FRAME [WORK Send|Recv [OFFSET]]",
+    {"analyze",
+     "zeb analyze [--json] PROCESS/WORK FRAME Send|Recv [OFFSET] | PROCESS FRAME [WORK Send|Recv [OFFSET]]",
      "Decodes a captured frame (hexadecimal text; raw text for ZEB_Server) field by field with the\n"
      "request (Send) or response (Recv) layout of a work, starting OFFSET bytes in (default 0), or,\n"
-     "without a work, lists the works whose key fields it matches best.",
+     "without a work, lists the works whose key fields it matches best. A frame with a character that\n"
+     "is not a hexadecimal digit, or a layout other than Send or Recv, is refused (exit status 2).",
      Analyze},
     {"param", "zeb param [--json] list | get PATH | set [--force] PATH VALUE",
      "Lists, reads or sets a setting by its option path, for example /PaymentTerminal/Port or\n"
@@ -74,17 +76,21 @@ void PrintCommandHelp(const SCommand& command) {
 void PrintHelp() {
   std::printf("zeb: the payment module from the command line\n\n");
   for (const SCommand& c : kCommands) std::printf("  %s\n", c.szUsage);
-  std::printf("\n  --json     machine-readable output (one JSON object on stdout, UTF-8)\n"
-              "  --version  the module's version\n"
-              "  --         ends the options; later words are arguments\n"
-              "\nzeb COMMAND --help explains a command. Korean texts are shown in the terminal's character\n"
-              "set (from the locale). Each command that asks the module creates one instance, which takes a\n"
-              "transaction serial number as a POS instance does.\n"
-              "\nEnvironment:\n"
-              "  ZEB_MODULE_HOME  module folder: settings (registry.db), logs, ports/COMn links\n"
-              "  ZEB_STATEVIEW    console: the status window writes its texts to stderr (zeb run sets it)\n"
-              "\nExit status:\n%s",
-              ExitStatusHelp().c_str());
+  std::printf(
+      "\n  --json     machine-readable output (one JSON object on stdout, UTF-8)\n"
+      "  --version  the module's version\n"
+      "  --         ends the options; later words are arguments\n"
+      "\nA work is named PROCESS/WORK (PaymentTerminal/Util/CashBoxOpen) by every command; guide and\n"
+      "analyze also take the two words. A work or process that matches nothing is followed by the\n"
+      "nearest known work keys (found by the guide on instances of their own).\n"
+      "\nzeb COMMAND --help explains a command. Korean texts are shown in the terminal's character\n"
+      "set (from the locale). Each command that asks the module creates one instance, which takes a\n"
+      "transaction serial number as a POS instance does.\n"
+      "\nEnvironment:\n"
+      "  ZEB_MODULE_HOME  module folder: settings (registry.db), logs, ports/COMn links\n"
+      "  ZEB_STATEVIEW    console: the status window writes its texts to stderr (zeb run sets it)\n"
+      "\nExit status:\n%s",
+      ExitStatusHelp().c_str());
 }
 
 const SCommand* FindCommand(const std::string& szName) {
