@@ -98,7 +98,10 @@ int CRunExecute_Serial::CommPortOpen(const std::string& szPortName, std::uint32_
 }
 
 int CRunExecute_Serial::OpenDevice() {
-  const std::string szDevice = zeb::platform::ResolveSerialPortName(m_szPortName);
+  m_szDevice = zeb::platform::ResolveSerialPortName(m_szPortName);
+  // Which device a port name reached is what one asks first when it fails.
+  WriteLog(LOG_SY, "[Serial Controller] :: Port[%s] Device[%s]", m_szPortName.c_str(), m_szDevice.c_str());
+  const std::string& szDevice = m_szDevice;
   int iError = m_device.Open(szDevice);
   if (zeb::platform::IsSerialAccessDenied(iError)) {
     m_owner.ReportError(kUnit, kOpenFunc, __LINE__, "%s",
@@ -107,6 +110,7 @@ int CRunExecute_Serial::OpenDevice() {
     iError = m_device.Open(szDevice);
   }
   if (iError == 0) return 0;
+  LogCause(zeb::platform::DescribeSerialOpenError(iError, szDevice));
   return FailOpen(__LINE__, StringFormat("[Serial Controller] :: COM Port Open 중에 오류... [%s][%ld]",
                                          m_szPortName.c_str(), static_cast<long>(iError)));
 }
@@ -118,9 +122,16 @@ int CRunExecute_Serial::ConfigureDevice() {
   m_device.SetWriteTimeoutPerByte(m_dwBaudRate > 0 ? 19200 / m_dwBaudRate : 0);
   if (m_device.ReadLineSettings() != 0)
     return FailOpen(__LINE__, "[Serial Controller] :: DCB 설정을 얻어오는 중에 오류... ");
-  if (m_device.WriteLineSettings(m_dwBaudRate) != 0)
+  if (int iError = m_device.WriteLineSettings(m_dwBaudRate); iError != 0) {
+    LogCause(zeb::platform::DescribeSerialSpeedError(iError, m_dwBaudRate));
     return FailOpen(__LINE__, "[Serial Controller] :: DCB 설정을 저장하는 중에 오류... ");
+  }
   return 0;
+}
+
+void CRunExecute_Serial::LogCause(const zeb::platform::SerialCause& cause) const {
+  WriteLog(LOG_SY, "[Serial Controller] :: Port[%s] Device[%s] : %s", m_szPortName.c_str(),
+           m_szDevice.c_str(), cause.szWords.c_str());
 }
 
 int CRunExecute_Serial::FailOpen(int iLine, const std::string& szMessage) {

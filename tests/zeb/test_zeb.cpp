@@ -7,10 +7,13 @@
 // character set: its Korean literals are what a UTF-8 terminal shows.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <iconv.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +21,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -777,6 +781,136 @@ TEST_F(ZebTerminalTest, CtrlCAndRequestsToStopCancelTheExchangeOnTheTerminal) {
     EXPECT_TRUE(m_catsim->WaitFor(0, "DLE DLE DLE: the POS cancels")) << m_catsim->Out();
     m_catsim->Forget();
   }
+}
+
+// ---- a port that cannot be opened, or stays silent ---------------------------
+
+std::string LinkTarget(const std::string& szLink) {
+  char szTarget[512] = {};
+  const ssize_t n = readlink(szLink.c_str(), szTarget, sizeof szTarget - 1);
+  return n > 0 ? std::string(szTarget, static_cast<size_t>(n)) : "";
+}
+
+// A module folder and a copy of zeb that the user nobody can use, with
+// ports/COM1 linked to the device.
+class CNobodysFolder {
+public:
+  explicit CNobodysFolder(const std::string& szDevice) {
+    char szTemplate[] = "/tmp/zeb-nobody-XXXXXX";
+    if (mkdtemp(szTemplate) == nullptr) throw std::runtime_error("mkdtemp failed");
+    m_szFolder = std::string(szTemplate) + "/";
+    chmod(m_szFolder.c_str(), 0777);
+    mkdir((m_szFolder + "ports").c_str(), 0777);
+    if (symlink(szDevice.c_str(), (m_szFolder + "ports/COM1").c_str()) != 0 ||
+        std::system(("cp " + std::string(ZEB_PATH) + " " + m_szFolder + "zeb").c_str()) != 0)
+      throw std::runtime_error("cannot prepare " + m_szFolder);
+    chmod((m_szFolder + "zeb").c_str(), 0755);
+  }
+  ~CNobodysFolder() { std::system(("rm -rf " + m_szFolder).c_str()); }
+  const std::string& Folder() const { return m_szFolder; }
+
+private:
+  std::string m_szFolder;
+};
+
+struct SPortHintCase {
+  const char* szCase;
+  const char* szCause; // after "zeb: \\.\COM1 (device ...): "
+  const char* szHint;
+};
+
+TEST_F(ZebTerminalTest, APortWithoutPermissionAndAPortHeldByAnotherProcessGetTheirOwnCauseAndHint) {
+  const std::string szDevice = LinkTarget(m_szFolder + "ports/COM1");
+  ASSERT_FALSE(szDevice.empty());
+  const std::string szPid = std::to_string(getpid());
+  const std::string szHeld = "held by another process (pid " + szPid;
+  const std::string szHolder = "zeb: hint: process " + szPid + " (test_zeb) holds the port";
+  const SPortHintCase kCases[] = {
+      {"no permission", "no permission to open the device", "usermod -aG dialout"},
+      {"held", szHeld.c_str(), szHolder.c_str()},
+  };
+  for (const SPortHintCase& c : kCases) {
+    SRun run;
+    if (std::string(c.szCase) == "held") {
+      // This process holds the port as the module would.
+      const int fd = open(szDevice.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+      run = RunZeb({"run", "--quiet", "PaymentTerminal/Util/CashBoxOpen"});
+      close(fd);
+    } else if (geteuid() == 0) {
+      // The super-user may open anything: the child runs as nobody.
+      CNobodysFolder nobodys(szDevice);
+      std::vector<std::string> argv = {"/usr/bin/setpriv",
+                                       "--reuid=nobody",
+                                       "--regid=nogroup",
+                                       "--clear-groups",
+                                       nobodys.Folder() + "zeb",
+                                       "run",
+                                       "--quiet",
+                                       "PaymentTerminal/Util/CashBoxOpen"};
+      CChild child(argv, {{"ZEB_MODULE_HOME", nobodys.Folder()}});
+      run.iStatus = child.Finish();
+      run.szErr = child.Err();
+      // The module logs the cause with the port and the device it resolved.
+      const std::string szLog = zebtest::ReadAllLogs(nobodys.Folder());
+      EXPECT_NE(szLog.find("[SY.]\t[Serial Controller] :: Port[\\\\.\\COM1] Device[" + nobodys.Folder() +
+                           "ports/COM1] : no permission to open the device"),
+                std::string::npos)
+          << szLog;
+    } else {
+      struct stat st {};
+      ASSERT_EQ(stat(szDevice.c_str(), &st), 0);
+      ASSERT_EQ(chmod(szDevice.c_str(), 0), 0);
+      run = RunZeb({"run", "--quiet", "PaymentTerminal/Util/CashBoxOpen"});
+      chmod(szDevice.c_str(), st.st_mode & 07777);
+    }
+    EXPECT_EQ(run.iStatus, 7) << c.szCase << "\n" << run.szErr;
+    // The module's own message, then zeb's cause and hint.
+    EXPECT_NE(run.szErr.find("  [Serial Controller] :: COM Port Open 중에 오류... [\\\\.\\COM1]["),
+              std::string::npos)
+        << run.szErr;
+    EXPECT_NE(run.szErr.find(std::string("/ports/COM1): ") + c.szCause), std::string::npos) << run.szErr;
+    EXPECT_NE(run.szErr.find(c.szHint), std::string::npos) << run.szErr;
+  }
+  // The module logged the device of every open, and the holder it found.
+  const std::string szLog = Logs();
+  EXPECT_NE(
+      szLog.find("[SY.]\t[Serial Controller] :: Port[\\\\.\\COM1] Device[" + m_szFolder + "ports/COM1]|"),
+      std::string::npos);
+  EXPECT_NE(szLog.find("Device[" + m_szFolder + "ports/COM1] : " + szHeld), std::string::npos) << szLog;
+}
+
+struct SDeviceHintCase {
+  std::vector<std::string> args;
+  const char* szCause;
+  const char* szHint;
+};
+
+TEST_F(ZebTest, AMissingDeviceASpeedItCannotRunAndASilentOneGetTheirHints) {
+  int master = -1, slave = -1;
+  char szSlave[256] = {};
+  ASSERT_EQ(openpty(&master, &slave, szSlave, nullptr, nullptr), 0); // nobody answers on it
+  close(slave);
+  const std::string szSilent = std::string("@/PaymentTerminal/Port=") + szSlave;
+  const SDeviceHintCase kCases[] = {
+      {{"@/PaymentTerminal/Port=/dev/zeb-no-such-port"},
+       "zeb: /dev/zeb-no-such-port (device /dev/zeb-no-such-port): no such device\n",
+       "zeb: hint: zeb ports -v lists the serial devices"},
+      {{szSilent, "@/PaymentTerminal/Baudrate=14400"},
+       "): unsupported speed 14400 Bd (the line speeds are 9600, 19200, 38400, 57600, 115200)\n",
+       "zeb: hint: zeb param set /PaymentTerminal/Baudrate"},
+      {{szSilent}, ") stayed silent: no byte came back at 9600 Bd\n", "catsim --link "},
+  };
+  for (const SDeviceHintCase& c : kCases) {
+    std::vector<std::string> args = {"run", "--quiet", "PaymentTerminal/Util/CashBoxOpen"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const SRun run = RunZeb(args);
+    EXPECT_EQ(run.iStatus, 7) << run.szErr;
+    EXPECT_NE(run.szErr.find(c.szCause), std::string::npos) << run.szErr;
+    EXPECT_NE(run.szErr.find(c.szHint), std::string::npos) << run.szErr;
+  }
+  close(master);
 }
 
 TEST_F(ZebTerminalTest, PortsListsTheLinkedPort) {

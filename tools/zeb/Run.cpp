@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Command.h"
+#include "PortHints.h"
 #include "ResultCodes.h"
 #include "WorkKeys.h"
 #include "ZEB_Module.h"
@@ -77,6 +78,13 @@ std::optional<std::vector<SInput>> ParseInputs(const std::vector<std::string>& w
   return inputs;
 }
 
+SettingOverrides OverridesOf(const std::vector<SInput>& inputs) {
+  SettingOverrides overrides;
+  for (const SInput& input : inputs)
+    if (input.szKey.starts_with('@')) overrides[input.szKey.substr(1)] = input.szValue;
+  return overrides;
+}
+
 std::vector<std::string> Suggestions(const std::string& szWorkKey) {
   const auto key = SplitRunKey(szWorkKey);
   return key ? NearestWorkKeys(*key) : NearestWorkKeys({szWorkKey, ""});
@@ -125,6 +133,7 @@ int RunWork(const SArguments& args) {
     outputs.Print();
     if (iResult != ZEB_OK) PrintFailure(szWorkKey, iResult, szErrorInfo);
     if (iResult == ZEB_ERR_UNKNOWN_WORK) PrintSuggestions(suggestions);
+    PrintPortHint(iResult, OverridesOf(*inputs), !instance.Text("_Recv").empty());
   }
   if (const int iStopStatus = g_iStopStatus) return iStopStatus;
   return ExitStatusOf(iResult);

@@ -1,0 +1,33 @@
+// Why a serial device could not be opened or set up, in words a person can
+// act on: the module logs it, and a command-line program turns it into a
+// hint. One backend per operating system (posix/ now).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace zeb::platform {
+
+enum class SerialFault {
+  None,
+  NoPermission,     // the user may not open the device
+  HeldByAnother,    // another process has it open for itself
+  NoSuchDevice,     // nothing behind the path
+  UnsupportedSpeed, // the device does not take the line speed
+  Other,
+};
+
+struct SerialCause {
+  SerialFault fault = SerialFault::None;
+  std::string szWords;      // "held by another process (pid 4711, catsim)"
+  std::string szGroup;      // NoPermission: the group that may open the device, when it has one
+  long lHolderPid = 0;      // HeldByAnother: the holder, where the system tells it
+  std::string szHolderName; // and its program name
+};
+
+// An error number of SerialDevice::Open for the device at that path.
+SerialCause DescribeSerialOpenError(int iError, const std::string& szDevicePath);
+// An error number of SerialDevice::WriteLineSettings at that rate.
+SerialCause DescribeSerialSpeedError(int iError, std::uint32_t dwBaudRate);
+
+} // namespace zeb::platform
