@@ -5,6 +5,7 @@
 #include "ZEB_Module.h"
 #include "engine/Run_ProcInfo.h"
 #include "platform/Clock.h"
+#include "platform/SerialDiagnosis.h"
 #include "support/Encoders.h"
 #include "support/SecureBuffer.h"
 #include "support/Utility.h"
@@ -110,7 +111,7 @@ int CRunExecute_Serial::OpenDevice() {
     iError = m_device.Open(szDevice);
   }
   if (iError == 0) return 0;
-  LogCause(zeb::platform::DescribeSerialOpenError(iError, szDevice));
+  LogCause(zeb::platform::DescribeSerialOpenError(iError, szDevice).szWords);
   return FailOpen(__LINE__, StringFormat("[Serial Controller] :: COM Port Open 중에 오류... [%s][%ld]",
                                          m_szPortName.c_str(), static_cast<long>(iError)));
 }
@@ -123,15 +124,15 @@ int CRunExecute_Serial::ConfigureDevice() {
   if (m_device.ReadLineSettings() != 0)
     return FailOpen(__LINE__, "[Serial Controller] :: DCB 설정을 얻어오는 중에 오류... ");
   if (int iError = m_device.WriteLineSettings(m_dwBaudRate); iError != 0) {
-    LogCause(zeb::platform::DescribeSerialSpeedError(iError, m_dwBaudRate));
+    LogCause(zeb::platform::DescribeSerialSpeedError(iError, m_dwBaudRate).szWords);
     return FailOpen(__LINE__, "[Serial Controller] :: DCB 설정을 저장하는 중에 오류... ");
   }
   return 0;
 }
 
-void CRunExecute_Serial::LogCause(const zeb::platform::SerialCause& cause) const {
+void CRunExecute_Serial::LogCause(const std::string& szCause) const {
   WriteLog(LOG_SY, "[Serial Controller] :: Port[%s] Device[%s] : %s", m_szPortName.c_str(),
-           m_szDevice.c_str(), cause.szWords.c_str());
+           m_szDevice.c_str(), szCause.c_str());
 }
 
 int CRunExecute_Serial::FailOpen(int iLine, const std::string& szMessage) {

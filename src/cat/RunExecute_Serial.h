@@ -12,7 +12,6 @@
 #include <thread>
 #include <vector>
 
-#include "platform/SerialDiagnosis.h"
 #include "platform/SerialPort.h"
 
 class CRun_ProcInfo;
@@ -53,7 +52,7 @@ private:
   int ConfigureDevice();
   int FailOpen(int iLine, const std::string& szMessage);
   // The cause of a failed open or set-up, in words, in the log.
-  void LogCause(const zeb::platform::SerialCause& cause) const;
+  void LogCause(const std::string& szCause) const;
   int ReadComm(std::uint8_t* pBuffer);
   void DrainDriver();
   void ThreadWatchComm();

@@ -9,7 +9,7 @@
 namespace zeb::platform {
 
 enum class SerialFault {
-  None,
+  NoFault,
   NoPermission,     // the user may not open the device
   HeldByAnother,    // another process has it open for itself
   NoSuchDevice,     // nothing behind the path
@@ -18,7 +18,7 @@ enum class SerialFault {
 };
 
 struct SerialCause {
-  SerialFault fault = SerialFault::None;
+  SerialFault fault = SerialFault::NoFault;
   std::string szWords;      // "held by another process (pid 4711, catsim)"
   std::string szGroup;      // NoPermission: the group that may open the device, when it has one
   long lHolderPid = 0;      // HeldByAnother: the holder, where the system tells it
