@@ -1,10 +1,12 @@
 // Why a serial device could not be opened or set up, in words a person can
 // act on: the module logs it, and a command-line program turns it into a
-// hint. One backend per operating system (posix/ now).
+// hint. And which serial devices the system has, as a person recognises
+// them. One backend per operating system (posix/ now).
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace zeb::platform {
 
@@ -29,5 +31,17 @@ struct SerialCause {
 SerialCause DescribeSerialOpenError(int iError, const std::string& szDevicePath);
 // An error number of SerialDevice::WriteLineSettings at that rate.
 SerialCause DescribeSerialSpeedError(int iError, std::uint32_t dwBaudRate);
+
+struct SerialDeviceInfo {
+  std::string szTarget;      // the device a link leads to; empty when the path is the device
+  std::string szDriver;      // "ftdi_sio", "cdc_acm", "pty_slave" ...; empty when unknown
+  std::string szDescription; // a USB device's maker and product
+  std::string szVidPid;      // a USB device's vendor and product id, "0403:6001"
+};
+
+// The serial devices of the system: serial ports with hardware behind them,
+// USB serial adapters and modems, and their stable names by id.
+std::vector<std::string> SerialDevicePaths();
+SerialDeviceInfo DescribeSerialDevice(const std::string& szPath);
 
 } // namespace zeb::platform

@@ -921,6 +921,49 @@ TEST_F(ZebTerminalTest, PortsListsTheLinkedPort) {
   EXPECT_EQ(ports[0]["name"].szText, "\\\\.\\COM1");
   EXPECT_EQ(ports[0]["device"].szText, m_szFolder + "ports/COM1");
   EXPECT_EQ(ports[0]["state"].szText, "free");
+
+  EXPECT_EQ(ports[0]["target"].szText, LinkTarget(m_szFolder + "ports/COM1"));
+  EXPECT_EQ(ports[0]["driver"].szText, "pty_slave");
+
+  // -v: the link's device and its driver on the next line.
+  const SRun verbose = RunZeb({"ports", "-v"});
+  ASSERT_EQ(verbose.iStatus, 0) << verbose.szErr;
+  EXPECT_NE(verbose.szOut.find("\\\\.\\COM1       free          " + m_szFolder + "ports/COM1 -> " +
+                               LinkTarget(m_szFolder + "ports/COM1") + "\n               pty_slave\n"),
+            std::string::npos)
+      << verbose.szOut;
+}
+
+TEST_F(ZebTerminalTest, PortsTellsAPortInUseFromOneWithoutPermission) {
+  const std::string szDevice = LinkTarget(m_szFolder + "ports/COM1");
+  const int fd = open(szDevice.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+  const SJson held = CJsonReader::Parse(RunZeb({"ports", "--json"}).szOut)["ports"];
+  close(fd);
+  ASSERT_FALSE(held.items.empty());
+  EXPECT_EQ(held[0]["state"].szText, "in use (pid " + std::to_string(getpid()) + ")");
+
+  SRun denied;
+  if (geteuid() == 0) {
+    CNobodysFolder nobodys(szDevice);
+    CChild child({"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                  nobodys.Folder() + "zeb", "ports", "--json"},
+                 {{"ZEB_MODULE_HOME", nobodys.Folder()}});
+    denied.iStatus = child.Finish();
+    denied.szOut = child.Out();
+  } else {
+    struct stat st {};
+    ASSERT_EQ(stat(szDevice.c_str(), &st), 0);
+    ASSERT_EQ(chmod(szDevice.c_str(), 0), 0);
+    denied = RunZeb({"ports", "--json"});
+    chmod(szDevice.c_str(), st.st_mode & 07777);
+  }
+  ASSERT_EQ(denied.iStatus, 0);
+  const SJson ports = CJsonReader::Parse(denied.szOut)["ports"];
+  ASSERT_FALSE(ports.items.empty()) << denied.szOut;
+  EXPECT_EQ(ports[0]["name"].szText, "\\\\.\\COM1");
+  EXPECT_EQ(ports[0]["state"].szText, "no permission");
 }
 
 } // namespace

@@ -15,7 +15,8 @@
 struct SArguments {
   bool bJson = false;
   bool bQuiet = false;
-  bool bForce = false; // param set: store a value the setting cannot take
+  bool bForce = false;   // param set: store a value the setting cannot take
+  bool bVerbose = false; // ports: each device's driver and USB identity
   std::vector<std::string> words;
 };
 

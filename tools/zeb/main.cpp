@@ -60,11 +60,13 @@ const SCommand kCommands[] = {
      "true or false, a line speed the port cannot run) is refused with what it expects; --force stores\n"
      "it anyway.",
      Param},
-    {"ports", "zeb ports [--json]",
+    {"ports", "zeb ports [--json] [-v]",
      "Lists the serial ports the module can see, by the names the settings use (\\\\.\\COM1 ...), with\n"
-     "the device each resolves to (a link <module folder>/ports/COMn, else /dev/ttyS<n-1>) and whether\n"
-     "it is free or held by another program. Each port is opened and closed once to find out. Uses the\n"
-     "module's port naming directly (the public interface does not reach it).",
+     "the device each resolves to (a link <module folder>/ports/COMn, else /dev/ttyS<n-1>), then every\n"
+     "other serial device (/dev/ttyS* with a UART, /dev/ttyUSB*, /dev/ttyACM*, /dev/serial/by-id/*), each\n"
+     "\"free\", \"in use\" (held by another process) or \"no permission\". Each is opened and closed once\n"
+     "to find out. -v adds the driver and, for USB devices, VID:PID and the maker's description. Uses\n"
+     "the module's port naming directly (the public interface does not reach it).",
      Ports},
 };
 
@@ -115,6 +117,8 @@ int ParseArguments(const SCommand& command, int argc, char** argv, SArguments& a
       args.bQuiet = true;
     } else if (bOptions && word == "--force" && std::string(command.szName) == "param") {
       args.bForce = true;
+    } else if (bOptions && (word == "-v" || word == "--verbose") && std::string(command.szName) == "ports") {
+      args.bVerbose = true;
     } else if (bOptions && word.size() > 1 && word[0] == '-' &&
                (word[1] == '-' || std::isalpha(static_cast<unsigned char>(word[1])))) {
       return UsageError("unknown option " + word, command.szName);
