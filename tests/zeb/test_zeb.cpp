@@ -410,6 +410,38 @@ TEST_F(ZebTest, GuideShowsTheFieldTableOfAWork) {
   EXPECT_TRUE(layout["response"].items.empty());
 }
 
+TEST_F(ZebTest, GuideJsonMarksTheRequiredFields) {
+  const SJson layout = CJsonReader::Parse(
+      RunZeb({"guide", "--json", "PaymentTerminal/RurezaruRizi_Tell/CreditAuth_D6"}).szOut);
+  std::vector<std::string> required;
+  for (const SJson& field : layout["request"].items) {
+    ASSERT_EQ(field["required"].kind, SJson::Kind::Bool);
+    if (field["required"].dNumber != 0) required.push_back(field["Name"].szText);
+  }
+  EXPECT_EQ(required, (std::vector<std::string>{"Business Number", "Transaction Amount"}));
+}
+
+TEST_F(ZebTest, EveryJsonOutputBeginsWithItsFormat) {
+  const std::vector<std::string> kCommands[] = {
+      {"run", "--json", "PaymentTerminal/Util/HexToAscii", "Hex=AB"},
+      {"run", "--json", "PaymentTerminal/NoSuchWork"},
+      {"guide", "--json"},
+      {"guide", "--json", "PaymentTerminal"},
+      {"guide", "--json", "PaymentTerminal/Util/CashBoxOpen"},
+      {"analyze", "--json", "PaymentTerminal", "0244361C"},
+      {"analyze", "--json", "PaymentTerminal/Util/CashBoxOpen", "024D4F0321", "Send"},
+      {"param", "--json", "list"},
+      {"param", "--json", "get", "/Common/LogPeriod"},
+      {"ports", "--json"},
+  };
+  for (const auto& args : kCommands) {
+    const SJson answer = CJsonReader::Parse(RunZeb(args).szOut);
+    ASSERT_FALSE(answer.members.empty()) << args[0];
+    EXPECT_EQ(answer.members[0].first, "format") << args[0];
+    EXPECT_EQ(answer.members[0].second.dNumber, 1) << args[0];
+  }
+}
+
 TEST_F(ZebTest, GuideListsProcessesAndWorks) {
   const SJson processes = CJsonReader::Parse(RunZeb({"guide", "--json"}).szOut);
   ASSERT_EQ(processes["processes"].items.size(), 4u);

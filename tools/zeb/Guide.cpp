@@ -58,6 +58,9 @@ const SFieldColumn kFieldColumns[] = {{"Index", true},       {"Name", false},   
                                       {"Length", true},      {"TotalLength", true}, {"Default", false},
                                       {"Description", false}};
 
+// The guide says "required" only in its default text, which begins so.
+constexpr const char* kRequiredDefault = "필수값";
+
 CJson FieldsAsJson(const CInstance& guide, const std::string& szDirection) {
   CJson fields = CJson::Array();
   for (int i = 0, n = guide.Number(szDirection + "_Size"); i < n; ++i) {
@@ -67,6 +70,8 @@ CJson FieldsAsJson(const CInstance& guide, const std::string& szDirection) {
       field.Set(column.szKey,
                 column.bNumber ? CJson::Number(std::atol(szValue.c_str())) : CJson::Text(szValue));
     }
+    const std::string szDefault = guide.Text(szDirection + "_Default_" + std::to_string(i));
+    field.Set("required", CJson::Boolean(szDefault.starts_with(kRequiredDefault)));
     fields.Push(std::move(field));
   }
   return fields;

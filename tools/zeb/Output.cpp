@@ -75,8 +75,15 @@ CJson CJson::Text(const std::string& szCp949) {
 
 CJson CJson::Number(long lValue) {
   CJson value;
-  value.m_kind = Kind::Number;
+  value.m_kind = Kind::Literal;
   value.m_szScalar = std::to_string(lValue);
+  return value;
+}
+
+CJson CJson::Boolean(bool bValue) {
+  CJson value;
+  value.m_kind = Kind::Literal;
+  value.m_szScalar = bValue ? "true" : "false";
   return value;
 }
 
@@ -97,6 +104,11 @@ CJson& CJson::Set(const std::string& szKey, CJson value) {
   return *this;
 }
 
+CJson& CJson::Append(const CJson& object) {
+  m_members.insert(m_members.end(), object.m_members.begin(), object.m_members.end());
+  return *this;
+}
+
 CJson& CJson::Push(CJson value) {
   m_members.emplace_back(std::string(), std::move(value));
   return *this;
@@ -104,7 +116,7 @@ CJson& CJson::Push(CJson value) {
 
 std::string CJson::Dump(int iIndent) const {
   if (m_kind == Kind::Text) return Quote(m_szScalar);
-  if (m_kind == Kind::Number) return m_szScalar;
+  if (m_kind == Kind::Literal) return m_szScalar;
   const bool bObject = m_kind == Kind::Object;
   if (m_members.empty()) return bObject ? "{}" : "[]";
   const std::string szInner(static_cast<std::size_t>(iIndent + 2), ' ');
@@ -117,7 +129,11 @@ std::string CJson::Dump(int iIndent) const {
   return out + "\n" + std::string(static_cast<std::size_t>(iIndent), ' ') + (bObject ? "}" : "]");
 }
 
-void PrintJson(const CJson& value) { std::printf("%s\n", value.Dump().c_str()); }
+void PrintJson(const CJson& value) {
+  CJson stamped = CJson::Object().Set("format", CJson::Number(kJsonFormat));
+  stamped.Append(value);
+  std::printf("%s\n", stamped.Dump().c_str());
+}
 
 std::string ForTerminal(const std::string& szCp949) {
   std::string text;
