@@ -590,6 +590,8 @@ TEST_F(ZebTest, UsageErrorsExitWithTwoAndSayWhy) {
       {{"analyze", "PaymentTerminal/Util/CashBoxOpen", "024D4F0321"}, "analyze needs PROCESS FRAME"},
       {{"analyze", "PaymentTerminal/Util/CashBoxOpen", "024D4F0321", "Send", "x"}, "OFFSET is a number"},
       {{"param", "set", "/PaymentTerminal/TimeOut", "abc"}, "takes a whole number of milliseconds"},
+      {{"log", "--date", "2026-12-24"}, "--date is YYYYMMDD, not \"2026-12-24\""},
+      {{"log", "--category"}, "--category needs a value"},
   };
   for (const SUsageCase& c : kCases) {
     const SRun run = RunZeb(c.args);
@@ -665,8 +667,46 @@ TEST_F(ZebTest, AWorkKeyThatMatchesNothingGetsTheNearestKeysAfterTheModulesMessa
   EXPECT_EQ(json["suggestions"][0].szText, "PaymentTerminal/Util/HexToAscii");
 }
 
+TEST_F(ZebTest, LogShowsTheDayFileInTheTerminalsCharacterSetByCategory) {
+  // A port that is not there: SY. lines of the open and the ERR. line of its failure.
+  const std::vector<std::string> kFailedOpen = {"run", "--quiet", "PaymentTerminal/Util/CashBoxOpen",
+                                                "@/PaymentTerminal/Port=/dev/zeb-no-such-port"};
+  ASSERT_EQ(RunZeb(kFailedOpen).iStatus, 7);
+  const char* kSystemLine = "[SY.]\t[Serial Controller] :: 포트 체크! [닫힘]|\n";
+  const char* kErrorLine =
+      "[ERR.]\t[Serial Controller] :: COM Port Open 중에 오류... [/dev/zeb-no-such-port][2]";
+
+  const SRun system = RunZeb({"log", "--category", "sy"}, {{"LC_ALL", "C.UTF-8"}});
+  EXPECT_EQ(system.iStatus, 0) << system.szErr;
+  EXPECT_NE(system.szOut.find(kSystemLine), std::string::npos) << system.szOut;
+  EXPECT_EQ(system.szOut.find("[ERR.]"), std::string::npos);
+  const SRun errors = RunZeb({"log", "--category", "ERR.,COM."}, {{"LC_ALL", "C.UTF-8"}});
+  EXPECT_NE(errors.szOut.find(kErrorLine), std::string::npos) << errors.szOut;
+  EXPECT_EQ(errors.szOut.find("[SY.]"), std::string::npos);
+  const SRun cp949 = RunZeb({"log"}, {{"LC_ALL", "ko_KR.CP949"}});
+  EXPECT_NE(cp949.szOut.find(ToCp949(kSystemLine)), std::string::npos);
+  EXPECT_NE(cp949.szOut.find(ToCp949(kErrorLine)), std::string::npos);
+
+  const SRun otherDay = RunZeb({"log", "--date", "19990101"});
+  EXPECT_EQ(otherDay.iStatus, 1);
+  EXPECT_NE(otherDay.szErr.find("zeb: no log of that day (" + m_szFolder + "ZEB_ModuleLOG/19990101.log)"),
+            std::string::npos)
+      << otherDay.szErr;
+}
+
+TEST_F(ZebTest, LogFollowShowsNewLinesUntilStopped) {
+  CChild follow({ZEB_PATH, "log", "--follow", "--category", "ERR."}, {{"LC_ALL", "C.UTF-8"}});
+  ASSERT_EQ(RunZeb({"run", "PaymentTerminal/Util/HexToAscii", "Hex=AB", "HexLen=3"}).iStatus, 4);
+  EXPECT_TRUE(follow.WaitFor(0, "[ERR.]\t[Error Input] : HexArray[2] < HexLen[3]")) << follow.Out();
+  ASSERT_EQ(RunZeb({"run", "PaymentTerminal/Util/HexToAscii", "Hex=ABCD", "HexLen=5"}).iStatus, 4);
+  EXPECT_TRUE(follow.WaitFor(0, "[ERR.]\t[Error Input] : HexArray[4] < HexLen[5]")) << follow.Out();
+  kill(follow.Pid(), SIGTERM);
+  EXPECT_EQ(follow.Finish(), 143);
+  EXPECT_EQ(follow.Out().find("[SY.]"), std::string::npos);
+}
+
 TEST_F(ZebTest, EveryCommandHasHelp) {
-  for (const char* szCommand : {"run", "guide", "analyze", "param", "ports"}) {
+  for (const char* szCommand : {"run", "guide", "analyze", "param", "ports", "log"}) {
     const SRun run = RunZeb({szCommand, "--help"});
     EXPECT_EQ(run.iStatus, 0) << szCommand;
     EXPECT_EQ(run.szOut.rfind(std::string("usage: zeb ") + szCommand, 0), 0u) << run.szOut;

@@ -15,8 +15,11 @@
 struct SArguments {
   bool bJson = false;
   bool bQuiet = false;
-  bool bForce = false;   // param set: store a value the setting cannot take
-  bool bVerbose = false; // ports: each device's driver and USB identity
+  bool bForce = false;      // param set: store a value the setting cannot take
+  bool bVerbose = false;    // ports: each device's driver and USB identity
+  bool bFollow = false;     // log: wait for new lines
+  std::string szCategories; // log: "SY.,ERR."
+  std::string szDate;       // log: YYYYMMDD
   std::vector<std::string> words;
 };
 
@@ -73,5 +76,6 @@ int ShowGuide(const SArguments& args);
 int Analyze(const SArguments& args);
 int Param(const SArguments& args);
 int Ports(const SArguments& args);
+int ShowLog(const SArguments& args);
 // Ctrl-C, SIGTERM, SIGHUP: cancel the running work once, else end zeb.
 void OnInterrupt(const zeb::platform::Interruption& interruption);

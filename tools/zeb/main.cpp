@@ -68,6 +68,12 @@ const SCommand kCommands[] = {
      "to find out. -v adds the driver and, for USB devices, VID:PID and the maker's description. Uses\n"
      "the module's port naming directly (the public interface does not reach it).",
      Ports},
+    {"log", "zeb log [--follow] [--category SY.,ERR.] [--date YYYYMMDD]",
+     "Shows the module's log of the day (today unless --date names one) in the terminal's character\n"
+     "set; --category keeps the records of the named categories only (PR., TR., SY., DEB., COM., ERR.;\n"
+     "the dot may be left out); --follow (-f) goes on showing new lines as the module writes them,\n"
+     "until Ctrl-C, and without --date moves on to the next day's file at midnight.",
+     ShowLog},
 };
 
 void PrintCommandHelp(const SCommand& command) {
@@ -101,6 +107,14 @@ const SCommand* FindCommand(const std::string& szName) {
   return nullptr;
 }
 
+// The options of log that take a value: where the value goes.
+std::string* LogValueOption(const SCommand& command, const std::string& szWord, SArguments& args) {
+  if (std::string(command.szName) != "log") return nullptr;
+  if (szWord == "--category") return &args.szCategories;
+  if (szWord == "--date") return &args.szDate;
+  return nullptr;
+}
+
 // Options may stand anywhere before "--". Fills args; a non-zero result is
 // the exit status to end with.
 int ParseArguments(const SCommand& command, int argc, char** argv, SArguments& args, bool& bHelp) {
@@ -119,6 +133,11 @@ int ParseArguments(const SCommand& command, int argc, char** argv, SArguments& a
       args.bForce = true;
     } else if (bOptions && (word == "-v" || word == "--verbose") && std::string(command.szName) == "ports") {
       args.bVerbose = true;
+    } else if (bOptions && (word == "-f" || word == "--follow") && std::string(command.szName) == "log") {
+      args.bFollow = true;
+    } else if (std::string* pValue = bOptions ? LogValueOption(command, word, args) : nullptr) {
+      if (++i >= argc) return UsageError(word + " needs a value", command.szName);
+      *pValue = argv[i];
     } else if (bOptions && word.size() > 1 && word[0] == '-' &&
                (word[1] == '-' || std::isalpha(static_cast<unsigned char>(word[1])))) {
       return UsageError("unknown option " + word, command.szName);
