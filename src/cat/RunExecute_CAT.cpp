@@ -234,7 +234,12 @@ int CRunExecute_CAT::CAT_RecvWait(SecureBytes& recv, int iTimeOut) {
     }
     iResult = CAT_RecvDataAnalize(machine);
     if (iResult != CAT_RECV_MORE) break;
-    machine.Clock(clock.NowMs(), frameTimeout);
+    const int iStep = machine.Step();
+    const auto nSoFar = static_cast<int>(machine.Buffer().size());
+    if (machine.Clock(clock.NowMs(), frameTimeout))
+      // Otherwise a frame lost this way would leave no trace.
+      WriteLog(LOG_SY, "CAT_RecvWait() TimeOut_RecvComplete[%d] : frame dropped, Step[%d], DataSize[%d]",
+               frameTimeout(), iStep, nSoFar);
     if (m_owner.bStop) {
       iResult = ZEB_ERR_TIMEOUT;
       break;
