@@ -830,6 +830,64 @@ TEST_F(ZebTerminalTest, DeclineFailsTheResultRule) {
       << zeb.Err();
 }
 
+// zeb with its stderr on a terminal (a pseudo-terminal this test reads),
+// stdout discarded: what a person at the terminal sees while it runs.
+struct STerminalRun {
+  int iStatus = -1;
+  std::string szShown;
+};
+
+STerminalRun RunZebOnTerminal(const std::vector<std::string>& args) {
+  int master = -1, slave = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty failed");
+  std::vector<std::string> argv = {ZEB_PATH};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> pointers;
+  for (std::string& szArg : argv) pointers.push_back(szArg.data());
+  pointers.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, slave, 2);
+  posix_spawn_file_actions_addclose(&actions, master);
+  posix_spawn_file_actions_addclose(&actions, slave);
+  pid_t pid = -1;
+  const int iSpawn = posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, pointers.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(slave);
+  STerminalRun run;
+  if (iSpawn != 0) return run;
+  const long long llDeadline = MonotonicNowMs() + kPatienceMs;
+  for (;;) { // until the last holder of the slave (zeb) ends
+    pollfd fd{master, POLLIN, 0};
+    if (poll(&fd, 1, RemainingMs(llDeadline)) <= 0) break;
+    char buffer[1024];
+    const ssize_t n = read(master, buffer, sizeof buffer);
+    if (n <= 0) break;
+    run.szShown.append(buffer, static_cast<size_t>(n));
+  }
+  close(master);
+  int iStatus = 0;
+  waitpid(pid, &iStatus, 0);
+  run.iStatus = WIFEXITED(iStatus) ? WEXITSTATUS(iStatus) : 128 + WTERMSIG(iStatus);
+  return run;
+}
+
+TEST_F(ZebTerminalTest, OnATerminalTheWaitShowsElapsedAndRemainingSeconds) {
+  // The terminal stays silent for the 2.5 s the run waits.
+  const STerminalRun run = RunZebOnTerminal({"run", "PaymentTerminal/RurezaruRizi_Tell/CreditAuth_D6",
+                                             "Business Number=1234567890", "Transaction Amount=1007",
+                                             "@/PaymentTerminal/TimeOut=2500"});
+  EXPECT_EQ(run.iStatus, 7) << run.szShown;
+  const auto iStatusLine = run.szShown.find("[status] RurezaruRizi_Tell/CreditAuth_D6");
+  const auto iFirstTick = run.szShown.find("\r  waiting 1 s, 2 s left");
+  ASSERT_NE(iStatusLine, std::string::npos) << run.szShown;
+  ASSERT_NE(iFirstTick, std::string::npos) << run.szShown;
+  EXPECT_LT(iStatusLine, iFirstTick);
+  // The waiting line is ended before the result is told.
+  EXPECT_LT(run.szShown.find("\n", iFirstTick), run.szShown.find("result -7003"));
+}
+
 struct SInterruptCase {
   int iSignal;
   int iStatus; // Ctrl-C reports the cancelled work; a request to stop ends as its signal
