@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "Command.h"
+#include "catalogue/DB_Run_Make.h"
 
 namespace {
 
@@ -29,15 +30,18 @@ std::size_t EditDistance(const std::string& szFrom, const std::string& szTo) {
   return row.back();
 }
 
-// The names the guide lists: the processes, or the works of one process.
-std::vector<std::string> GuideNames(const std::string& szProcess) {
-  CInstance guide;
-  if (guide.Id() < 0) return {};
-  if (!szProcess.empty()) guide.Input("ProcessName", szProcess);
-  if (guide.Execute("Guide") != 0) return {};
+// The names the catalogue holds: the processes, or the works of one process.
+// Read from the module's registry itself: a guide would need an instance,
+// and every instance takes a transaction serial number.
+std::vector<std::string> CatalogueNames(const std::string& szProcess) {
+  const auto& processes = CDBRunCheck::Instance().Processes();
   std::vector<std::string> names;
-  for (int i = 0, n = guide.Number("Size"); i < n; ++i)
-    names.push_back(guide.Text("Name_" + std::to_string(i)));
+  if (szProcess.empty()) {
+    for (const auto& entry : processes) names.push_back(entry.first);
+    return names;
+  }
+  if (const auto found = processes.find(szProcess); found != processes.end())
+    for (const RunSpec& work : found->second) names.push_back(work.szName);
   return names;
 }
 
@@ -68,7 +72,7 @@ std::optional<SWorkKey> SplitRunKey(std::string szWorkKey) {
 }
 
 std::vector<std::string> NearestWorkKeys(const SWorkKey& key) {
-  const std::vector<std::string> processes = GuideNames("");
+  const std::vector<std::string> processes = CatalogueNames("");
   std::string szProcess = key.szProcess;
   if (std::find(processes.begin(), processes.end(), szProcess) == processes.end()) {
     const std::vector<std::string> near = Nearest(szProcess, processes);
@@ -76,7 +80,7 @@ std::vector<std::string> NearestWorkKeys(const SWorkKey& key) {
     szProcess = near.front();
   }
   std::vector<std::string> workKeys;
-  for (const std::string& szWork : Nearest(key.szWork, GuideNames(szProcess)))
+  for (const std::string& szWork : Nearest(key.szWork, CatalogueNames(szProcess)))
     workKeys.push_back(szProcess + "/" + szWork);
   return workKeys;
 }
@@ -93,3 +97,12 @@ CJson SuggestionsJson(const std::vector<std::string>& suggestions) {
   for (const std::string& szKey : suggestions) list.Push(CJson::Text(szKey));
   return list;
 }
+
+std::vector<std::string> AllWorkKeys() {
+  std::vector<std::string> keys;
+  for (const std::string& szProcess : CatalogueNames(""))
+    for (const std::string& szWork : CatalogueNames(szProcess)) keys.push_back(szProcess + "/" + szWork);
+  return keys;
+}
+
+std::vector<std::string> ProcessNames() { return CatalogueNames(""); }

@@ -23,9 +23,13 @@ std::optional<SWorkKey> SplitWorkKey(const std::string& szWorkKey);
 std::optional<SWorkKey> SplitRunKey(std::string szWorkKey);
 
 // Known keys nearest to a key that named nothing, nearest first: whole work
-// keys, or process names when only a process was named. Asks the guide on
-// instances of its own.
+// keys, or process names when only a process was named. From the module's
+// catalogue itself (no instance, so no transaction serial number is taken).
 std::vector<std::string> NearestWorkKeys(const SWorkKey& key);
+
+// Every process and every work key of the catalogue, process by process.
+std::vector<std::string> ProcessNames();
+std::vector<std::string> AllWorkKeys();
 
 // "zeb: nearest work keys: ..." on stderr; nothing when there are none.
 void PrintSuggestions(const std::vector<std::string>& suggestions);

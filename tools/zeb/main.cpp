@@ -74,6 +74,11 @@ const SCommand kCommands[] = {
      "the dot may be left out); --follow (-f) goes on showing new lines as the module writes them,\n"
      "until Ctrl-C, and without --date moves on to the next day's file at midnight.",
      ShowLog},
+    {"keys", "zeb keys works | processes | settings",
+     "Lists every work key (PROCESS/WORK), every process or every setting's option path, one a line,\n"
+     "from the module's catalogue and settings table themselves (no instance is made); the shell\n"
+     "completion of zeb uses it.",
+     ListKeys},
 };
 
 void PrintCommandHelp(const SCommand& command) {
@@ -90,7 +95,7 @@ void PrintHelp() {
       "  --         ends the options; later words are arguments\n"
       "\nA work is named PROCESS/WORK (PaymentTerminal/Util/CashBoxOpen) by every command; guide and\n"
       "analyze also take the two words. A work or process that matches nothing is followed by the\n"
-      "nearest known work keys (found by the guide on instances of their own).\n"
+      "nearest known work keys.\n"
       "\nzeb COMMAND --help explains a command. Korean texts are shown in the terminal's character\n"
       "set (from the locale). Each command that asks the module creates one instance, which takes a\n"
       "transaction serial number as a POS instance does.\n"
