@@ -14,5 +14,5 @@ bash scripts/build.sh build "${test_options[@]}"
 (cd build && ctest "${ctest_options[@]}" -j "$(nproc)")
 bash scripts/build.sh build-asan "${test_options[@]}" -DZEB_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest "${ctest_options[@]}" -j "$(nproc)")
-# The frame analysers under libFuzzer, briefly: 20 s per target.
+# The frame analysers and the works-file reader under libFuzzer, briefly: 20 s per target.
 bash scripts/fuzz.sh 20

@@ -78,5 +78,6 @@ int Param(const SArguments& args);
 int Ports(const SArguments& args);
 int ShowLog(const SArguments& args);
 int ListKeys(const SArguments& args);
+int Works(const SArguments& args);
 // Ctrl-C, SIGTERM, SIGHUP: cancel the running work once, else end zeb.
 void OnInterrupt(const zeb::platform::Interruption& interruption);

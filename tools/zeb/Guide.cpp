@@ -71,7 +71,7 @@ CJson FieldsAsJson(const CInstance& guide, const std::string& szDirection) {
                 column.bNumber ? CJson::Number(std::atol(szValue.c_str())) : CJson::Text(szValue));
     }
     const std::string szDefault = guide.Text(szDirection + "_Default_" + std::to_string(i));
-    field.Set("required", CJson::Boolean(szDefault.starts_with(kRequiredDefault)));
+    field.Set("required", CJson::Flag(szDefault.starts_with(kRequiredDefault)));
     fields.Push(std::move(field));
   }
   return fields;

@@ -75,14 +75,15 @@ CJson CJson::Text(const std::string& szCp949) {
 
 CJson CJson::Number(long lValue) {
   CJson value;
-  value.m_kind = Kind::Literal;
+  value.m_kind = Kind::Number;
   value.m_szScalar = std::to_string(lValue);
   return value;
 }
 
-CJson CJson::Boolean(bool bValue) {
+// Written bare, as numbers are.
+CJson CJson::Flag(bool bValue) {
   CJson value;
-  value.m_kind = Kind::Literal;
+  value.m_kind = Kind::Number;
   value.m_szScalar = bValue ? "true" : "false";
   return value;
 }
@@ -116,7 +117,7 @@ CJson& CJson::Push(CJson value) {
 
 std::string CJson::Dump(int iIndent) const {
   if (m_kind == Kind::Text) return Quote(m_szScalar);
-  if (m_kind == Kind::Literal) return m_szScalar;
+  if (m_kind == Kind::Number) return m_szScalar;
   const bool bObject = m_kind == Kind::Object;
   if (m_members.empty()) return bObject ? "{}" : "[]";
   const std::string szInner(static_cast<std::size_t>(iIndent + 2), ' ');

@@ -11,7 +11,7 @@ class CJson {
 public:
   static CJson Text(const std::string& szCp949);
   static CJson Number(long lValue);
-  static CJson Boolean(bool bValue);
+  static CJson Flag(bool bValue);
   static CJson Object();
   static CJson Array();
 
@@ -21,7 +21,7 @@ public:
   std::string Dump(int iIndent = 0) const;
 
 private:
-  enum class Kind { Text, Literal, Object, Array } m_kind = Kind::Text;
+  enum class Kind { Text, Number, Object, Array } m_kind = Kind::Text;
   std::string m_szScalar; // UTF-8 text, or a number's digits, true or false
   std::vector<std::pair<std::string, CJson>> m_members;
 };

@@ -79,6 +79,12 @@ const SCommand kCommands[] = {
      "from the module's catalogue and settings table themselves (no instance is made); the shell\n"
      "completion of zeb uses it.",
      ListKeys},
+    {"works", "zeb works [--json] check FILE...",
+     "Checks works files as the module checks the files of <module folder>/works/ at its first call:\n"
+     "each against the built-in works and the files named before it, with the same verification.\n"
+     "Installs nothing. Lists each file's defects (work, field, message); exit status 1 when a file\n"
+     "would be refused.",
+     Works},
 };
 
 void PrintCommandHelp(const SCommand& command) {

@@ -10,7 +10,7 @@ _zeb() {
   local command="${COMP_WORDS[1]}"
   COMPREPLY=()
   if ((COMP_CWORD == 1)); then
-    mapfile -t COMPREPLY < <(compgen -W "run guide analyze param ports log keys --help --version" -- "$cur")
+    mapfile -t COMPREPLY < <(compgen -W "run guide analyze param ports log keys works --help --version" -- "$cur")
     return
   fi
   # Words before this one that are not options: the command's arguments so far.
@@ -22,7 +22,7 @@ _zeb() {
   local options=""
   case $command in
     run) options="--json --quiet --help" ;;
-    guide | analyze | keys) options="--json --help" ;;
+    guide | analyze | keys | works) options="--json --help" ;;
     param) options="--json --force --help" ;;
     ports) options="--json -v --help" ;;
     log) options="--follow --category --date --help" ;;
@@ -55,6 +55,13 @@ _zeb() {
       ;;
     keys)
       ((given == 0)) && mapfile -t COMPREPLY < <(compgen -W "works processes settings" -- "$cur")
+      ;;
+    works)
+      if ((given == 0)); then
+        mapfile -t COMPREPLY < <(compgen -W "check" -- "$cur")
+      else
+        mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+      fi
       ;;
   esac
 }
