@@ -75,10 +75,12 @@ std::string DetailsOf(const zeb::platform::SerialDeviceInfo& info) {
 }
 
 void PrintPort(const SPortSeen& port, bool bVerbose) {
-  const std::string szDevice =
-      port.szDevice + (port.info.szTarget.empty() ? "" : " -> " + port.info.szTarget);
-  std::printf("%s %s %s\n", PadRight(port.szName, 14).c_str(), PadRight(port.szState, 13).c_str(),
-              port.szName == port.szDevice && port.info.szTarget.empty() ? "" : szDevice.c_str());
+  // A device listed by its own name shows only where a link leads.
+  std::string szDevice = port.szName == port.szDevice ? "" : port.szDevice;
+  if (!port.info.szTarget.empty()) szDevice += (szDevice.empty() ? "-> " : " -> ") + port.info.szTarget;
+  std::string szLine = PadRight(port.szName, 14) + " " + PadRight(port.szState, 13) + " " + szDevice;
+  while (szLine.back() == ' ') szLine.pop_back();
+  std::printf("%s\n", szLine.c_str());
   if (bVerbose) std::printf("%s %s\n", PadRight("", 14).c_str(), DetailsOf(port.info).c_str());
 }
 
