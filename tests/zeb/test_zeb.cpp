@@ -706,6 +706,15 @@ TEST_F(ZebTest, LogFollowShowsNewLinesUntilStopped) {
   EXPECT_EQ(follow.Out().find("[SY.]"), std::string::npos);
 }
 
+TEST_F(ZebTest, ZebAndCatsimTellTheModulesVersion) {
+  for (const char* szProgram : {ZEB_PATH, CATSIM_PATH}) {
+    CChild child({szProgram, "--version"});
+    EXPECT_EQ(child.Finish(), 0) << szProgram;
+    const std::string szName = std::string(szProgram).substr(std::string(szProgram).rfind('/') + 1);
+    EXPECT_EQ(child.Out(), szName + " " + ZEB_VERSION_STRING + "\n");
+  }
+}
+
 TEST_F(ZebTest, EveryCommandHasHelp) {
   for (const char* szCommand : {"run", "guide", "analyze", "param", "ports", "log"}) {
     const SRun run = RunZeb({szCommand, "--help"});
