@@ -102,16 +102,15 @@ int CRunExecute_Serial::OpenDevice() {
   m_szDevice = zeb::platform::ResolveSerialPortName(m_szPortName);
   // Which device a port name reached is what one asks first when it fails.
   WriteLog(LOG_SY, "[Serial Controller] :: Port[%s] Device[%s]", m_szPortName.c_str(), m_szDevice.c_str());
-  const std::string& szDevice = m_szDevice;
-  int iError = m_device.Open(szDevice);
+  int iError = m_device.Open(m_szDevice);
   if (zeb::platform::IsSerialAccessDenied(iError)) {
     m_owner.ReportError(kUnit, kOpenFunc, __LINE__, "%s",
                         "[Serial Controller] :: CreateFile(), GetLastError() == ACCESS_DENIED");
     Pause(kSettleMs);
-    iError = m_device.Open(szDevice);
+    iError = m_device.Open(m_szDevice);
   }
   if (iError == 0) return 0;
-  LogCause(zeb::platform::DescribeSerialOpenError(iError, szDevice).szWords);
+  LogCause(zeb::platform::DescribeSerialOpenError(iError, m_szDevice).szWords);
   return FailOpen(__LINE__, StringFormat("[Serial Controller] :: COM Port Open 중에 오류... [%s][%ld]",
                                          m_szPortName.c_str(), static_cast<long>(iError)));
 }
