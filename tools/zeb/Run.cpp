@@ -133,8 +133,9 @@ int RunWork(const SArguments& args) {
     outputs.Print();
     if (iResult != ZEB_OK) PrintFailure(szWorkKey, iResult, szErrorInfo);
     if (iResult == ZEB_ERR_UNKNOWN_WORK) PrintSuggestions(suggestions);
-    PrintPortHint(iResult, OverridesOf(*inputs), !instance.Text("_Recv").empty());
   }
+  // On stderr with --json too: the object on stdout stays what the module said.
+  PrintPortHint(iResult, OverridesOf(*inputs), !instance.Text("_Recv").empty());
   if (const int iStopStatus = g_iStopStatus) return iStopStatus;
   return ExitStatusOf(iResult);
 }
