@@ -955,7 +955,7 @@ private:
 
 struct SPortHintCase {
   const char* szCase;
-  const char* szCause; // after "zeb: \\.\COM1 (device ...): "
+  const char* szCause; // after "zeb: \\.\COM1 (device LINK -> DEVICE): "
   const char* szHint;
 };
 
@@ -1010,7 +1010,8 @@ TEST_F(ZebTerminalTest, APortWithoutPermissionAndAPortHeldByAnotherProcessGetThe
     EXPECT_NE(run.szErr.find("  [Serial Controller] :: COM Port Open 중에 오류... [\\\\.\\COM1]["),
               std::string::npos)
         << run.szErr;
-    EXPECT_NE(run.szErr.find(std::string("/ports/COM1): ") + c.szCause), std::string::npos) << run.szErr;
+    EXPECT_NE(run.szErr.find("/ports/COM1 -> " + szDevice + "): " + c.szCause), std::string::npos)
+        << run.szErr;
     EXPECT_NE(run.szErr.find(c.szHint), std::string::npos) << run.szErr;
   }
   // The module logged the device of every open, and the holder it found.

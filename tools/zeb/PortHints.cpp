@@ -14,6 +14,7 @@ namespace {
 struct SPortUsed {
   std::string szPort;
   std::string szDevice;
+  std::string szShown; // the device, and where it leads when it is a link
   std::uint32_t dwBaudRate;
 };
 
@@ -30,6 +31,8 @@ SPortUsed PortOfRun(const SettingOverrides& overrides) {
   SPortUsed port;
   port.szPort = SettingOfRun(PARA_CAT_Port, overrides);
   port.szDevice = zeb::platform::ResolveSerialPortName(port.szPort);
+  const std::string szTarget = zeb::platform::DescribeSerialDevice(port.szDevice).szTarget;
+  port.szShown = port.szDevice + (szTarget.empty() ? "" : " -> " + szTarget);
   port.dwBaudRate = static_cast<std::uint32_t>(std::atol(SettingOfRun(PARA_CAT_Baudrate, overrides).c_str()));
   return port;
 }
@@ -50,7 +53,7 @@ void PrintOpenHint(const SPortUsed& port) {
   const zeb::platform::SerialCause cause = ProbeDevice(port);
   const char* szPort = port.szPort.c_str();
   const char* szDevice = port.szDevice.c_str();
-  std::fprintf(stderr, "zeb: %s (device %s): %s\n", szPort, szDevice,
+  std::fprintf(stderr, "zeb: %s (device %s): %s\n", szPort, port.szShown.c_str(),
                cause.szWords.empty() ? "could not be opened (it opens now; see the SY. lines of zeb log)"
                                      : cause.szWords.c_str());
   switch (cause.fault) {
@@ -99,7 +102,7 @@ void PrintSilenceHint(const SPortUsed& port) {
       "zeb: %s (device %s) stayed silent: no byte came back at %u Bd\n"
       "zeb: hint: is the terminal on, connected to this port and set to that speed? zeb ports -v lists "
       "the serial devices; to try without a terminal: catsim --link %sports/COM1 &\n",
-      port.szPort.c_str(), port.szDevice.c_str(), port.dwBaudRate, zeb::platform::ModuleFolder().c_str());
+      port.szPort.c_str(), port.szShown.c_str(), port.dwBaudRate, zeb::platform::ModuleFolder().c_str());
 }
 
 } // namespace
