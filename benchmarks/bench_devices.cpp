@@ -1,14 +1,16 @@
 // The processor time the module spends while it waits for a pad that stays
-// silent: a PIN request to the pad simulator, which never answers. The
-// device works come from an installation's works file; this one is written
-// here as such a file would define it, and runs through its interface on one
-// instance record.
+// silent: the PIN request of the example works file to the pad simulator,
+// which never answers, run through its interface on one instance record.
 #include <benchmark/benchmark.h>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "BenchSystem.h"
+#include "catalogue/DB_Run_Make.h"
 #include "catalogue/RunSpec.h"
 #include "engine/Run_InputOutput.h"
 #include "engine/Run_ProcInfo.h"
@@ -21,41 +23,16 @@ constexpr const char* kPortName = "\\\\.\\COM8";
 constexpr const char* kSilentTimeOutMs = "10000";
 constexpr int kSimulatorStartMs = 10000;
 
-FieldGroup Group(int iGroup, std::initializer_list<RunField> fields) {
-  FieldGroup group;
-  int iPosition = 0;
-  for (RunField field : fields) {
-    field.iIndex = iGroup + ++iPosition;
-    field.iOffset = group.iTotalLength;
-    group.fields.push_back(field);
-    group.iTotalLength += field.iLength;
-  }
-  return group;
-}
-
-RunField Field(const char* szKey, int iOption, int iLength, const char* szDefault = nullptr) {
-  RunField field;
-  field.szKey = szKey;
-  field.iOption = iOption;
-  field.iLength = iLength;
-  field.szDefault = szDefault;
-  return field;
-}
-
-// The PIN pad's PIN request: STX, length, F7 00, the PIN kind, ETX, LRC.
-RunSpec PINRequestWork() {
-  RunSpec work;
-  work.szName = "SYS/Read/PINRequest_F700";
-  work.iRun_Interface = RUN_INTERFACE_EQUIPMENT_PIN_SINGLE;
-  work.bRecv = true;
-  work.SendGroups = {
-      {GROUP_HEADER, Group(GROUP_HEADER, {Field("STX", 1, 1, "02"), Field("Length", 55, 2, "5"),
-                                          Field("Command", 57, 1, "F7")})},
-      {GROUP_BODY, Group(GROUP_BODY, {Field("Sub", 57, 1, "00"), Field("PIN Kind", 58, 2, "00")})},
-      {GROUP_TAIL, Group(GROUP_TAIL, {Field("ETX", 2, 1, "03"), Field("LRC", 44, 1)})},
-  };
-  work.RecvGroups = {{GROUP_BODY, Group(GROUP_BODY, {Field("Answer", 68, 64)})}};
-  return work;
+// The PIN pad's PIN request of the example works file, as an installation
+// reads it; nothing when the file cannot be read.
+std::optional<RunSpec> PINRequestWork(SWorksFile& file) {
+  std::ifstream in(EXAMPLES_WORKS_DIR "/20-devices.json", std::ios::binary);
+  const std::string szText{std::istreambuf_iterator<char>(in), {}};
+  file = DBRun_ReadWorksFile("20-devices.json",
+                             {reinterpret_cast<const std::uint8_t*>(szText.data()), szText.size()});
+  for (const auto& [szProcess, work] : file.works)
+    if (szProcess == "Equipment" && std::string(work.szName) == "SYS/Read/PINRequest_F700") return work;
+  return std::nullopt;
 }
 
 // Processor time of one PIN request whose answer never comes: the module
@@ -72,7 +49,13 @@ void BM_SilentPadWait(benchmark::State& state) {
     state.SkipWithError("the pad simulator did not start");
     return;
   }
-  const RunSpec work = PINRequestWork();
+  SWorksFile file;
+  const std::optional<RunSpec> pinRequest = PINRequestWork(file);
+  if (!pinRequest) {
+    state.SkipWithError("the example works file has no PIN request");
+    return;
+  }
+  const RunSpec& work = *pinRequest;
   double dWall = 0, dCpu = 0;
   for (auto _ : state) {
     CRun_ProcInfo info(1);
@@ -81,6 +64,7 @@ void BM_SilentPadWait(benchmark::State& state) {
     info.Para().SetPara(PARA_Equipment_Port, kPortName, 1);
     info.Para().SetPara(PARA_Equipment_TimeOut, kSilentTimeOutMs, 1);
     info.pCurrentRunSpec = &work;
+    info.inputs["PIN Kind"] = SecureBytes{'0', '0', 0};
     const double dCpuStart = bench::CpuSeconds();
     const double dStart = bench::WallSeconds();
     const int iResult = CreateRunInterface(work.iRun_Interface)->Run_Unit(info);
