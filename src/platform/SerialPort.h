@@ -17,6 +17,11 @@ namespace zeb::platform {
 // and nowhere else.
 std::string ResolveSerialPortName(const std::string& szPortName);
 
+// True for the names a port may be configured with: an absolute device
+// path without "." or ".." components, or "COMn" with or without "\\.\".
+// Nothing else is opened (no path relative to the working folder).
+bool IsSerialPortName(const std::string& szPortName);
+
 // True for the system error numbers that mean "the port is held by
 // another program or may not be opened by this one".
 bool IsSerialAccessDenied(int iError);
