@@ -72,6 +72,12 @@ int CRunExecute_CAT_Util::CAT_BMP2Data(CRun_ProcInfo& info, const std::string& s
                                        int& iHeight, SecureBytes& imageData) {
   std::vector<std::uint8_t> file;
   if (ReadBitmapFile(info, szPath, file) != 0) return ZEB_ERR_GENERAL;
+  return CAT_BitmapToData(info, szPath, file, iWidth, iHeight, imageData);
+}
+
+int CRunExecute_CAT_Util::CAT_BitmapToData(CRun_ProcInfo& info, const std::string& szPath,
+                                           const std::vector<std::uint8_t>& file, int& iWidth, int& iHeight,
+                                           SecureBytes& imageData) {
   // A file too short for its headers is no bitmap at all.
   if (file.size() < kHeadersSize || LittleEndian(file, kBitCountAt, 2) != 1) {
     info.ReportError(kUnit, kFunc, __LINE__, "Not a monochrome bitmap file. [%s]", szPath.c_str());
