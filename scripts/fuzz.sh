@@ -14,6 +14,7 @@ dir="$here/build-fuzz"
 targets=(
   fuzz_recv_analyser
   fuzz_manual_analyze
+  fuzz_works_file
   fuzz_recv_machine
   fuzz_sign_data
   fuzz_bitmap
