@@ -389,11 +389,11 @@ int CRun_I_CAT_HexToAscii::Run_SendRecv(CRun_ProcInfo& info) {
 }
 
 int CRun_I_CAT_SearchCAT::Run_SendRecv(CRun_ProcInfo& info) {
-  // Its destruction closes the port and removes the status window.
   std::int64_t iLimit = 0;
   if (!InputNumber(info, "CRun_I_CAT_SearchCAT::Run_SendRecv", "Limit", TextOf(info.send), 0, kMaxSearchLimit,
                    iLimit))
     return ZEB_ERR_INPUT_VALUE;
+  // Its destruction closes the port and removes the status window.
   CRunExecute_CAT cat(info);
   cat.ShowStateView(true);
 
