@@ -48,7 +48,7 @@ public:
   bool IsOpen() const { return m_bOpen; }
   const std::string& PortName() const { return m_szPortName; }
   // The device path the port name resolved to; "" before the first open.
-  const std::string& DevicePath() const { return m_szDevicePath; }
+  const std::string& DevicePath() const { return m_szDevice; }
   // The watch thread's report of a lost port goes into the owner's error
   // text only when the owner finds the port gone while it still needs it
   // (a receive that finds it closed, a failed write); a port lost after the
@@ -60,6 +60,8 @@ private:
   int OpenDevice();
   int ConfigureDevice();
   int FailOpen(int iLine, const std::string& szMessage);
+  // The cause of a failed open or set-up, in words, in the log.
+  void LogCause(const std::string& szCause) const;
   int ReadComm(std::uint8_t* pBuffer);
   void DrainDriver();
   void ThreadWatchComm();
@@ -82,8 +84,8 @@ private:
   zeb::platform::SerialDevice m_device;
   std::thread m_watchThread;
   std::string m_szPortName;
-  std::string m_szResolvedName;
-  std::string m_szDevicePath;
+  std::string m_szResolvedName; // the port name m_szDevice belongs to
+  std::string m_szDevice;       // the device the name resolved to at its first open
   std::atomic<bool> m_bOpen{false};
   std::uint32_t m_dwBaudRate = 0;
   int m_iWriteIndex = 0;

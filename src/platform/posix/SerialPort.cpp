@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -101,6 +102,15 @@ bool IsSerialPortName(const std::string& szPortName) {
     iStart = iEnd + 1;
   }
   return true;
+}
+
+std::span<const std::uint32_t> SerialBaudRates() {
+  static const auto rates = [] {
+    std::array<std::uint32_t, std::size(kBaudRates)> list{};
+    for (std::size_t i = 0; i < list.size(); ++i) list[i] = kBaudRates[i].dwRate;
+    return list;
+  }();
+  return rates;
 }
 
 bool IsSerialAccessDenied(int iError) {
