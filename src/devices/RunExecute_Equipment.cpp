@@ -149,6 +149,7 @@ int CRunExecute_Equipment::Equipment_RecvDataAnalize(CEquipment_RecvMachine& mac
     }
   }
   if (m_owner.bStop || m_pSerial->IsOpen()) return EQUIPMENT_RECV_MORE;
+  m_pSerial->TakeLossReport();
   m_owner.ReportError(m_szUnit, szFunc, __LINE__,
                       "[Serial Controller] Comm Port Close : Step[%d], DataSize[%d].", machine.Step(),
                       static_cast<int>(machine.Buffer().size()));

@@ -1,31 +1,31 @@
-// A device's receive machine over fuzzed line bytes; EQUIPMENT_MACHINE
-// chooses the machine (0 sign pad, 1 PIN pad, 2 MultiPAD). The bytes are fed
-// one at a time as a link's waits feed them, the machine reset after every
-// final result. Whatever comes, the buffer stays within its capacity, and
-// every frame the machine accepts has the shape and check of its kind.
+// What the fuzz targets of the devices' receive machines share: the bytes
+// fed one at a time as a link's waits feed them, the machine reset after
+// every final result. Whatever comes, the buffer stays within its capacity,
+// and every frame the machine accepts has the shape and check of its kind.
+#pragma once
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
 
 #include "devices/Equipment_RecvMachine.h"
 #include "support/Encoders.h"
 
-namespace {
+namespace fuzz {
 
-std::size_t Word(const SecureBytes& frame, std::size_t iAt) {
+inline std::size_t Word(const SecureBytes& frame, std::size_t iAt) {
   return static_cast<std::size_t>(frame[iAt]) << 8 | frame[iAt + 1];
 }
 
-void Require(bool bHolds) {
+inline void Require(bool bHolds) {
   if (!bHolds) std::abort();
 }
 
-bool LrcHolds(const SecureBytes& frame) {
+inline bool LrcHolds(const SecureBytes& frame) {
   return EquipmentLrc(frame.data() + 1, frame.size() - 2) == frame.back();
 }
 
-void CheckSignPad(int iResult, const SecureBytes& frame) {
+inline void CheckSignPad(int iResult, const SecureBytes& frame) {
   switch (iResult) {
   case CSignPad_RecvMachine::RECV_POINT:
     Require(frame.size() == 6 && frame[1] == CSignPad_RecvMachine::POINT_COMMAND && LrcHolds(frame));
@@ -43,14 +43,14 @@ void CheckSignPad(int iResult, const SecureBytes& frame) {
   }
 }
 
-void CheckPINPad(int iResult, const SecureBytes& frame) {
+inline void CheckPINPad(int iResult, const SecureBytes& frame) {
   if (iResult == ZEB_ERR_RECV_LRC || iResult == ZEB_ERR_RECV_DESTROYED) return;
   Require(frame.size() == Word(frame, 1) + 4 && frame[frame.size() - 2] == EQUIPMENT_ETX && LrcHolds(frame));
   const int iExpected = frame.size() == 6 ? -frame[3] : (frame[3] << 8 | frame[4]);
   Require(iResult == iExpected && iResult != 0);
 }
 
-void CheckMultiPAD(int iResult, const SecureBytes& frame) {
+inline void CheckMultiPAD(int iResult, const SecureBytes& frame) {
   if (iResult == ZEB_ERR_RECV_LRC || iResult == ZEB_ERR_RECV_DESTROYED) return;
   Require(iResult == CMultiPAD_RecvMachine::RECV_FRAME);
   const std::size_t nLength = Word(frame, 7);
@@ -58,37 +58,25 @@ void CheckMultiPAD(int iResult, const SecureBytes& frame) {
   Require(Crc16(frame.data() + 1, nLength + 8) == Word(frame, nLength + 9));
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSize) {
+// Feeds the input to a machine of the type, checking each final result.
+template <class TMachine>
+int FeedEquipmentMachine(const std::uint8_t* pData, std::size_t nSize,
+                         void (*fnCheck)(int, const SecureBytes&)) {
   SecureBytes buffer;
-  std::unique_ptr<CEquipment_RecvMachine> machine;
-  void (*fnCheck)(int, const SecureBytes&) = nullptr;
-  switch (EQUIPMENT_MACHINE) {
-  case 0:
-    machine = std::make_unique<CSignPad_RecvMachine>(buffer);
-    fnCheck = CheckSignPad;
-    break;
-  case 1:
-    machine = std::make_unique<CPINPad_RecvMachine>(buffer);
-    fnCheck = CheckPINPad;
-    break;
-  default:
-    machine = std::make_unique<CMultiPAD_RecvMachine>(buffer);
-    fnCheck = CheckMultiPAD;
-    break;
-  }
+  TMachine machine(buffer);
   for (std::size_t i = 0; i < nSize; ++i) {
-    const int iResult = machine->PutByte(pData[i]);
+    const int iResult = machine.PutByte(pData[i]);
     Require(buffer.size() <= CEquipment_RecvMachine::FRAME_CAPACITY);
     if (iResult == EQUIPMENT_RECV_MORE) continue;
     if (iResult == EQUIPMENT_RECV_DROPPED) {
-      Require(buffer.empty() && machine->Step() == 0);
+      Require(buffer.empty() && machine.Step() == 0);
       continue;
     }
     Require(iResult != ZEB_ERR_RECV_STEP);
     fnCheck(iResult, buffer);
-    machine->Reset();
+    machine.Reset();
   }
   return 0;
 }
+
+} // namespace fuzz
