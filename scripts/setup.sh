@@ -2,7 +2,7 @@
 # Installs what the build and the tests need on a fresh Debian 12 machine.
 set -euo pipefail
 packages=(build-essential cmake pkg-config ninja-build libsqlite3-dev sqlite3 libgtest-dev libgmock-dev
-  libbenchmark-dev openssl clang clang-format libclang-rt-14-dev default-jdk-headless python3)
+  libbenchmark-dev openssl libssl-dev clang clang-format libclang-rt-14-dev default-jdk-headless python3)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

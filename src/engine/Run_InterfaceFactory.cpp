@@ -3,6 +3,7 @@
 
 #include "cat/Run_Interface_CAT.h"
 #include "engine/Run_Interface.h"
+#include "host/Run_Interface_Net.h"
 
 namespace {
 
@@ -20,6 +21,8 @@ template <class TInterface> std::unique_ptr<CRun_Interface> Create() {
 const std::vector<SInterfaceRow>& InterfaceTable() {
   // clang-format off
   static const std::vector<SInterfaceRow> rows = {
+    {1,  1,  Create<CRun_I_NetA4>},
+    {2,  2,  Create<CRun_I_NetA5>},
     {3,  3,  Create<CRun_I_CATSingle>},
     {4,  8,  Create<CRun_I_CATSet>},
     {9,  9,  Create<CRun_I_CAT_BMP2Data>},

@@ -1,0 +1,171 @@
+#include "platform/Socket.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/Platform.h"
+
+namespace zeb::platform {
+
+namespace {
+
+std::uint64_t DeadlineAfter(int iMs) { return MonotonicMs() + static_cast<std::uint64_t>(iMs > 0 ? iMs : 0); }
+
+int RemainingMs(std::uint64_t uDeadlineMs) {
+  const std::uint64_t uNow = MonotonicMs();
+  return uNow >= uDeadlineMs ? 0 : static_cast<int>(uDeadlineMs - uNow);
+}
+
+// The kernel's own time-out as well, so that a blocking use of the socket
+// would be bounded too.
+int SetKernelTimeout(int fd, int iOption, int iMs) {
+  timeval tv{};
+  tv.tv_sec = iMs > 0 ? iMs / 1000 : 0;
+  tv.tv_usec = iMs > 0 ? (iMs % 1000) * 1000 : 0;
+  return ::setsockopt(fd, SOL_SOCKET, iOption, &tv, sizeof tv) == 0 ? 0 : errno;
+}
+
+} // namespace
+
+// POSIX sockets need no start.
+int SocketServiceStart() { return 0; }
+void SocketServiceStop() {}
+
+std::optional<std::string> ResolveIPv4(const std::string& szHost) {
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* pList = nullptr;
+  if (szHost.empty() || ::getaddrinfo(szHost.c_str(), nullptr, &hints, &pList) != 0 || pList == nullptr)
+    return std::nullopt;
+  char szDotted[INET_ADDRSTRLEN] = {};
+  const auto* pAddress = reinterpret_cast<const sockaddr_in*>(pList->ai_addr);
+  const bool bOk = ::inet_ntop(AF_INET, &pAddress->sin_addr, szDotted, sizeof szDotted) != nullptr;
+  ::freeaddrinfo(pList);
+  if (!bOk) return std::nullopt;
+  return std::string(szDotted);
+}
+
+bool IsConnectionRefused(int iError) { return iError == ECONNREFUSED; }
+
+Socket::Socket() = default;
+
+Socket::~Socket() { Close(); }
+
+int Socket::Open() {
+  Close();
+  m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_TCP);
+  return m_fd >= 0 ? 0 : errno;
+}
+
+bool Socket::IsOpen() const { return m_fd >= 0; }
+
+SocketWait Socket::WaitFor(short iEvents, std::uint64_t uDeadlineMs, const std::atomic<bool>& bStop,
+                           int& iError) {
+  for (;;) {
+    if (bStop) return SocketWait::Stopped;
+    pollfd entry{m_fd, iEvents, 0};
+    const int iReady = ::poll(&entry, 1, RemainingMs(uDeadlineMs));
+    if (iReady < 0 && errno == EINTR) continue;
+    if (iReady < 0) {
+      iError = errno;
+      return SocketWait::Failed;
+    }
+    if (iReady == 0) return SocketWait::TimedOut;
+    // Errors and hang-ups are reported by the operation that follows.
+    return SocketWait::Done;
+  }
+}
+
+SocketWait Socket::Connect(const std::string& szAddress, std::uint16_t uPort, int iTimeoutMs, int& iError) {
+  iError = 0;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(uPort);
+  if (::inet_pton(AF_INET, szAddress.c_str(), &address.sin_addr) != 1) {
+    iError = EINVAL;
+    return SocketWait::Failed;
+  }
+  if (::connect(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+    return SocketWait::Done;
+  if (errno != EINPROGRESS) {
+    iError = errno;
+    return SocketWait::Failed;
+  }
+  static const std::atomic<bool> kNeverStop{false};
+  const SocketWait eWait = WaitFor(POLLOUT, DeadlineAfter(iTimeoutMs), kNeverStop, iError);
+  if (eWait != SocketWait::Done) return eWait;
+  socklen_t nLength = sizeof iError;
+  if (::getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &iError, &nLength) != 0) iError = errno;
+  return iError == 0 ? SocketWait::Done : SocketWait::Failed;
+}
+
+int Socket::SetSendTimeout(int iMs) {
+  m_uSendDeadlineMs = DeadlineAfter(iMs);
+  return SetKernelTimeout(m_fd, SO_SNDTIMEO, iMs);
+}
+
+int Socket::SetRecvTimeout(int iMs) {
+  m_uRecvDeadlineMs = DeadlineAfter(iMs);
+  return SetKernelTimeout(m_fd, SO_RCVTIMEO, iMs);
+}
+
+SocketWait Socket::Send(const void* pData, std::size_t nSize, const std::atomic<bool>& bStop,
+                        std::size_t& nSent, int& iError) {
+  nSent = 0;
+  iError = 0;
+  const auto* p = static_cast<const std::uint8_t*>(pData);
+  while (nSent < nSize) {
+    const ssize_t n = ::send(m_fd, p + nSent, nSize - nSent, MSG_NOSIGNAL);
+    if (n > 0) {
+      nSent += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+      iError = errno;
+      return SocketWait::Failed;
+    }
+    const SocketWait eWait = WaitFor(POLLOUT, m_uSendDeadlineMs, bStop, iError);
+    if (eWait != SocketWait::Done) return eWait;
+  }
+  return SocketWait::Done;
+}
+
+SocketWait Socket::Recv(void* pBuffer, std::size_t nSize, const std::atomic<bool>& bStop,
+                        std::size_t& nReceived, int& iError) {
+  nReceived = 0;
+  iError = 0;
+  for (;;) {
+    const ssize_t n = ::recv(m_fd, pBuffer, nSize, 0);
+    if (n >= 0) {
+      nReceived = static_cast<std::size_t>(n);
+      return SocketWait::Done;
+    }
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) {
+      iError = errno;
+      return SocketWait::Failed;
+    }
+    const SocketWait eWait = WaitFor(POLLIN, m_uRecvDeadlineMs, bStop, iError);
+    if (eWait != SocketWait::Done) return eWait;
+  }
+}
+
+int Socket::Close() {
+  if (m_fd < 0) return 0;
+  const int iResult = ::close(m_fd) == 0 ? 0 : errno;
+  m_fd = -1;
+  return iResult;
+}
+
+} // namespace zeb::platform
