@@ -61,8 +61,8 @@ bool LoadProviders(std::string& error) {
   return true;
 }
 
-std::optional<HostKey> LoadHostKey(const std::string& path, const std::string& idHex, const std::string& secret,
-                                   std::string& error) {
+std::optional<HostKey> LoadHostKey(const std::string& path, const std::string& idHex,
+                                   const std::string& secret, std::string& error) {
   HostKey key;
   unsigned id = 0;
   if (idHex.size() != 4 || std::sscanf(idHex.c_str(), "%4x", &id) != 1) {

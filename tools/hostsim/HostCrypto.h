@@ -32,8 +32,8 @@ struct SessionKeys {
 bool LoadProviders(std::string& error);
 
 // A private key from a PEM file; nothing (and the reason) when unreadable.
-std::optional<HostKey> LoadHostKey(const std::string& path, const std::string& idHex, const std::string& secret,
-                                   std::string& error);
+std::optional<HostKey> LoadHostKey(const std::string& path, const std::string& idHex,
+                                   const std::string& secret, std::string& error);
 
 // The 32-byte client secret inside the RSA block of a client hello.
 std::optional<Bytes> DecryptClientSecret(const HostKey& key, const std::uint8_t* block, std::size_t size);

@@ -119,13 +119,17 @@ std::string Unescape(const std::string& text) {
       continue;
     }
     const char c = text[++i];
-    if (c == 'r') out += '\r';
-    else if (c == 'n') out += '\n';
-    else if (c == 't') out += '\t';
+    if (c == 'r')
+      out += '\r';
+    else if (c == 'n')
+      out += '\n';
+    else if (c == 't')
+      out += '\t';
     else if (c == 'x' && i + 2 < text.size() + 1) {
       out += static_cast<char>(std::strtol(text.substr(i + 1, 2).c_str(), nullptr, 16));
       i += 2;
-    } else out += c;
+    } else
+      out += c;
   }
   return out;
 }
@@ -167,9 +171,12 @@ bool ReadWorksFile(const std::string& path, Work& work, std::string& error) {
     const std::size_t space = line.find(' ');
     const std::string word = line.substr(0, space);
     const std::string rest = space == std::string::npos ? "" : line.substr(space + 1);
-    if (word == "match") work.matches.push_back(Unescape(rest));
-    else if (word == "response") work.response = Unescape(rest);
-    else if (word == "misbehave") work.actions.push_back(rest);
+    if (word == "match")
+      work.matches.push_back(Unescape(rest));
+    else if (word == "response")
+      work.response = Unescape(rest);
+    else if (word == "misbehave")
+      work.actions.push_back(rest);
     else {
       error = path + ":" + std::to_string(number) + ": unknown line";
       return false;
@@ -212,17 +219,26 @@ bool ApplyAction(const std::string& action, Misbehaviour& m) {
   const std::size_t space = action.find_first_of(" =");
   const std::string word = action.substr(0, space);
   const std::string arg = space == std::string::npos ? "" : action.substr(space + 1);
-  if (word == "silence") m.silence = true;
-  else if (word == "close") m.close = true;
-  else if (word == "empty") m.empty = true;
+  if (word == "silence")
+    m.silence = true;
+  else if (word == "close")
+    m.close = true;
+  else if (word == "empty")
+    m.empty = true;
   else if (word == "segments") {
     if (std::sscanf(arg.c_str(), "%d:%d", &m.segments, &m.gapMs) < 1 || m.segments < 1) return false;
-  } else if (word == "oversize") m.oversize = std::strtoul(arg.c_str(), nullptr, 10);
-  else if (word == "hello-byte") m.helloByte = static_cast<std::uint8_t>(std::strtoul(arg.c_str(), nullptr, 16));
-  else if (word == "flip-bit") m.flipBit = true;
-  else if (word == "send-new-key") m.sendNewKey = true;
-  else if (word == "bad-key-block") m.badKeyBlock = true;
-  else return false;
+  } else if (word == "oversize")
+    m.oversize = std::strtoul(arg.c_str(), nullptr, 10);
+  else if (word == "hello-byte")
+    m.helloByte = static_cast<std::uint8_t>(std::strtoul(arg.c_str(), nullptr, 16));
+  else if (word == "flip-bit")
+    m.flipBit = true;
+  else if (word == "send-new-key")
+    m.sendNewKey = true;
+  else if (word == "bad-key-block")
+    m.badKeyBlock = true;
+  else
+    return false;
   return true;
 }
 
@@ -230,7 +246,8 @@ bool ApplyAction(const std::string& action, Misbehaviour& m) {
 
 class Connection {
 public:
-  Connection(int fd, int exchange, int readTimeoutMs) : fd_(fd), exchange_(exchange), timeoutMs_(readTimeoutMs) {}
+  Connection(int fd, int exchange, int readTimeoutMs)
+      : fd_(fd), exchange_(exchange), timeoutMs_(readTimeoutMs) {}
   ~Connection() { ::close(fd_); }
 
   // Exactly n bytes, or fewer when the client closes or the time runs out.
@@ -252,7 +269,8 @@ public:
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs_);
     for (;;) {
       std::uint8_t buffer[4096];
-      const auto gap = std::chrono::steady_clock::now() + std::chrono::milliseconds(out.empty() ? timeoutMs_ : 200);
+      const auto gap =
+          std::chrono::steady_clock::now() + std::chrono::milliseconds(out.empty() ? timeoutMs_ : 200);
       const long got = ReadSome(buffer, sizeof buffer, std::min(deadline, gap));
       if (got <= 0) break;
       out.insert(out.end(), buffer, buffer + got);
@@ -287,7 +305,8 @@ public:
 private:
   long ReadSome(std::uint8_t* buffer, std::size_t size, std::chrono::steady_clock::time_point deadline) {
     for (;;) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       pollfd entry{fd_, POLLIN, 0};
       const int ready = ::poll(&entry, 1, static_cast<int>(std::max<long long>(0, left.count())));
       if (ready < 0 && errno == EINTR) continue;
@@ -325,8 +344,10 @@ public:
   void Serve(int fd, int exchange) {
     Connection connection(fd, exchange, options_.readTimeoutMs);
     Record(exchange, "connection");
-    if (options_.secure) ServeSecure(connection, exchange);
-    else ServePlain(connection, exchange);
+    if (options_.secure)
+      ServeSecure(connection, exchange);
+    else
+      ServePlain(connection, exchange);
     Record(exchange, "closed");
   }
 
@@ -378,7 +399,9 @@ private:
     std::optional<Bytes> response = Answer(exchange, request, work);
     const Misbehaviour m = For(work);
     if (!response || EndsEarly(connection, exchange, m)) return;
-    if (m.oversize > response->size()) response->resize(m.oversize, 'X');
+    // Filler before the text's last byte, so that the end comes last.
+    if (m.oversize > response->size())
+      response->insert(response->end() - (response->empty() ? 0 : 1), m.oversize - response->size(), 'X');
     Record(exchange, "response " + std::to_string(response->size()) + " bytes: " + Shown(*response));
     connection.Write(*response, m);
     connection.WaitForClose();
@@ -401,7 +424,8 @@ private:
   Bytes KeyBlock(bool bad) const {
     Bytes modulus, exponent;
     PublicNumbers(*newKey_, modulus, exponent);
-    const std::string secret = bad ? newKey_->secret + std::string(16 - newKey_->secret.size(), 'x') : newKey_->secret;
+    const std::string secret =
+        bad ? newKey_->secret + std::string(16 - newKey_->secret.size(), 'x') : newKey_->secret;
     Bytes block(newKey_->id.begin(), newKey_->id.end());
     block.push_back(static_cast<std::uint8_t>(modulus.size()));
     block.insert(block.end(), modulus.begin(), modulus.end());
@@ -420,7 +444,8 @@ private:
     }
     Record(exchange, "client hello key id " + HexBytes(hello.data() + 35, 2));
     const HostKey* key = KeyById(hello.data() + 35);
-    const std::optional<Bytes> clientSecret = key ? DecryptClientSecret(*key, hello.data() + 37, 128) : std::nullopt;
+    const std::optional<Bytes> clientSecret =
+        key ? DecryptClientSecret(*key, hello.data() + 37, 128) : std::nullopt;
     if (!clientSecret) {
       Record(exchange, "client secret does not decrypt");
       return;
@@ -435,7 +460,8 @@ private:
     if ((m.sendNewKey || m.badKeyBlock) && newKey_) {
       const Bytes sealed = SealBody(keys, Header(), KeyBlock(m.badKeyBlock));
       serverHello.insert(serverHello.end(), sealed.begin(), sealed.end());
-      Record(exchange, std::string("server hello with ") + (m.badKeyBlock ? "an invalid" : "a new") + " key block");
+      Record(exchange,
+             std::string("server hello with ") + (m.badKeyBlock ? "an invalid" : "a new") + " key block");
     }
     serverHello[1] = static_cast<std::uint8_t>(serverHello.size() >> 8);
     serverHello[2] = static_cast<std::uint8_t>(serverHello.size());
@@ -450,7 +476,8 @@ private:
     }
     const std::size_t cipherLength = static_cast<std::size_t>(head[1]) << 8 | head[2];
     const Bytes cipher = connection.Read(cipherLength);
-    Record(exchange, "frame " + HexBytes(head.data(), 3) + " (" + std::to_string(3 + cipher.size()) + " bytes)");
+    Record(exchange,
+           "frame " + HexBytes(head.data(), 3) + " (" + std::to_string(3 + cipher.size()) + " bytes)");
     const std::optional<Bytes> request = OpenBody(keys, cipher);
     if (!request) {
       Record(exchange, "request does not decrypt");
@@ -472,8 +499,8 @@ private:
     if (mw.oversize > frame.size()) frame.resize(mw.oversize, 'X');
     frame[1] = static_cast<std::uint8_t>(frame.size() >> 8);
     frame[2] = static_cast<std::uint8_t>(frame.size());
-    Record(exchange, "response " + std::to_string(text->size()) + " bytes: " + Shown(*text) + " in a frame of " +
-                         std::to_string(frame.size()) + " bytes");
+    Record(exchange, "response " + std::to_string(text->size()) + " bytes: " + Shown(*text) +
+                         " in a frame of " + std::to_string(frame.size()) + " bytes");
     connection.Write(frame, mw);
     connection.WaitForClose();
   }
@@ -492,8 +519,8 @@ bool TakeValue(int argc, char** argv, int& i, std::string& value) {
 }
 
 bool ParseOptions(int argc, char** argv, Options& options) {
-  static const char* const kActions[] = {"--silence", "--close", "--empty", "--flip-bit", "--send-new-key",
-                                         "--bad-key-block"};
+  static const char* const kActions[] = {"--silence",  "--close",        "--empty",
+                                         "--flip-bit", "--send-new-key", "--bad-key-block"};
   static const char* const kActionsWithValue[] = {"--segments", "--oversize", "--hello-byte"};
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -504,26 +531,40 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       return true;
     };
     bool ok = true;
-    if (arg == "--plain") options.secure = false;
-    else if (arg == "--secure") options.secure = true;
-    else if (arg == "--port") ok = number(options.port);
-    else if (arg == "--count") ok = number(options.count);
-    else if (arg == "--read-timeout") ok = number(options.readTimeoutMs);
-    else if (arg == "--slow-accept") ok = number(options.slowAcceptMs);
-    else if (arg == "--works") ok = TakeValue(argc, argv, i, value) && (options.worksDirs.push_back(value), true);
-    else if (arg == "--key") ok = TakeValue(argc, argv, i, options.keyPath);
-    else if (arg == "--key-id") ok = TakeValue(argc, argv, i, options.keyId);
-    else if (arg == "--secret") ok = TakeValue(argc, argv, i, options.secret);
-    else if (arg == "--new-key") ok = TakeValue(argc, argv, i, options.newKeyPath);
-    else if (arg == "--new-key-id") ok = TakeValue(argc, argv, i, options.newKeyId);
-    else if (arg == "--new-secret") ok = TakeValue(argc, argv, i, options.newSecret);
-    else if (std::find_if(std::begin(kActions), std::end(kActions), [&](const char* a) { return arg == a; }) !=
-             std::end(kActions))
+    if (arg == "--plain")
+      options.secure = false;
+    else if (arg == "--secure")
+      options.secure = true;
+    else if (arg == "--port")
+      ok = number(options.port);
+    else if (arg == "--count")
+      ok = number(options.count);
+    else if (arg == "--read-timeout")
+      ok = number(options.readTimeoutMs);
+    else if (arg == "--slow-accept")
+      ok = number(options.slowAcceptMs);
+    else if (arg == "--works")
+      ok = TakeValue(argc, argv, i, value) && (options.worksDirs.push_back(value), true);
+    else if (arg == "--key")
+      ok = TakeValue(argc, argv, i, options.keyPath);
+    else if (arg == "--key-id")
+      ok = TakeValue(argc, argv, i, options.keyId);
+    else if (arg == "--secret")
+      ok = TakeValue(argc, argv, i, options.secret);
+    else if (arg == "--new-key")
+      ok = TakeValue(argc, argv, i, options.newKeyPath);
+    else if (arg == "--new-key-id")
+      ok = TakeValue(argc, argv, i, options.newKeyId);
+    else if (arg == "--new-secret")
+      ok = TakeValue(argc, argv, i, options.newSecret);
+    else if (std::find_if(std::begin(kActions), std::end(kActions),
+                          [&](const char* a) { return arg == a; }) != std::end(kActions))
       options.actions.push_back(arg.substr(2));
     else if (std::find_if(std::begin(kActionsWithValue), std::end(kActionsWithValue),
                           [&](const char* a) { return arg == a; }) != std::end(kActionsWithValue))
       ok = TakeValue(argc, argv, i, value) && (options.actions.push_back(arg.substr(2) + " " + value), true);
-    else ok = false;
+    else
+      ok = false;
     if (!ok) return false;
   }
   return true;
@@ -537,7 +578,8 @@ int ListenOn(int port) {
   address.sin_family = AF_INET;
   address.sin_port = htons(static_cast<std::uint16_t>(port));
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 16) != 0)
+  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(fd, 16) != 0)
     return -1;
   return fd;
 }
@@ -585,7 +627,8 @@ int main(int argc, char** argv) {
 
   Host host(options, std::move(*works), std::move(*key), std::move(newKey));
   for (int exchange = 1; options.count < 0 || exchange <= options.count; ++exchange) {
-    if (options.slowAcceptMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(options.slowAcceptMs));
+    if (options.slowAcceptMs > 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(options.slowAcceptMs));
     const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0 && errno == EINTR) continue;
     if (fd < 0) return 1;
