@@ -7,6 +7,8 @@ cd "$here"
 bash scripts/setup.sh
 # Formatting first: it takes a second and needs no build.
 git ls-files '*.c' '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+# Then the direction of the includes between the source folders.
+bash scripts/check-includes.sh
 bash scripts/build.sh build
 (cd build && ctest --output-on-failure -j "$(nproc)")
 bash scripts/build.sh build-asan -DZEB_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug

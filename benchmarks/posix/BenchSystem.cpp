@@ -12,7 +12,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+
+#include "platform/Clock.h"
 
 extern char** environ;
 
@@ -23,21 +26,14 @@ constexpr const char* kHomeVariable = "ZEB_MODULE_HOME";
 
 double Seconds(const timeval& tv) { return static_cast<double>(tv.tv_sec) + tv.tv_usec / 1e6; }
 
-long long NowMs() {
-  timespec ts{};
-  ::clock_gettime(CLOCK_MONOTONIC, &ts);
-  return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
-}
-
 // Reads up to the first line feed; false when the deadline passes first or
 // the pipe ends.
 bool ReadFirstLine(int iFd, int iWaitMs, std::string& szLine) {
-  const long long llDeadline = NowMs() + iWaitMs;
+  const zeb::platform::Deadline deadline(static_cast<std::uint64_t>(iWaitMs > 0 ? iWaitMs : 0));
   for (;;) {
-    const long long llLeft = llDeadline - NowMs();
-    if (llLeft <= 0) return false;
+    if (deadline.Passed()) return false;
     pollfd readable{iFd, POLLIN, 0};
-    const int r = ::poll(&readable, 1, static_cast<int>(llLeft));
+    const int r = ::poll(&readable, 1, deadline.RemainingTimeoutMs());
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) return false;
     char c = 0;

@@ -7,23 +7,18 @@
 #include <set>
 
 #include "catalogue/CAT_Catalogue.h"
-#include "engine/Run_MakeSendMsg.h"
-#include "engine/Run_ProcInfo.h"
-#include "guide/Run_Guide.h"
+#include "catalogue/FieldOptions.h"
+#include "support/ErrorSink.h"
 #include "support/Utility.h"
 
 namespace {
 
 const char* const kUnit = "DB_Run_Make";
 
-// Default texts of the control and constant option codes 1 to 15; their
-// value never comes from the caller.
-const char* const kFixedTexts[] = {"02",   "03", "04", "05", "06", "10", "15", "0B01",
-                                   "0E01", "00", "1C", "0D", "A4", "A5", "S"};
-
+// Control and constant codes carry a text no caller may change.
 const char* FixedText(int iOption) {
-  if (iOption < 1 || iOption > static_cast<int>(std::size(kFixedTexts))) return nullptr;
-  return kFixedTexts[iOption - 1];
+  const SFieldOption* pOption = FindFieldOption(iOption);
+  return pOption != nullptr ? pOption->szFixedText : nullptr;
 }
 
 const char* FieldDefault(const SRunFields& field, std::span<const SRunInputDefault> inputDefaults) {
@@ -68,22 +63,16 @@ void PGM_KILL_Hangeul(const char* szKey) {
                "Key[%s] 한글로 하면 안된다.(영문윈도우에서 인식안됨, Web경우 회피가 안됨.)", szKey);
 }
 
-// A field the send builder cannot encode, or the guide cannot describe.
+// A field the send builder cannot encode, or the guide cannot describe: a
+// code without its row in the option table.
 void Verification_Encoding(const RunField& field) {
   const char* const szFunc = "Verification_SRunSpec_SRunFields";
-  if (!Guide_GetType(field, GUIDE_TYPE))
+  const SFieldOption* pOption = FindFieldOption(field.iOption);
+  if (pOption == nullptr)
     PGM_KILL(kUnit, szFunc, __LINE__, "가이드 타입에 설명이 없다. Name[%s], Index[%d]", field.szKey,
              field.iIndex);
-  if (!Guide_GetType(field, GUIDE_DEFAULT))
-    PGM_KILL(kUnit, szFunc, __LINE__, "가이드 초기값에 설명이 없다. Name[%s], Index[%d]", field.szKey,
-             field.iIndex);
-
-  SFieldSettings settings;
-  settings.iFieldLength = field.iLength;
-  if (Run_MakeSendMsgField02(field, settings, nullptr) != 0)
-    PGM_KILL(kUnit, szFunc, __LINE__, "enumFieldOption 구현 누락이 발견되었다.");
   const bool bBinary =
-      settings.iConversion == CONVERSION_BIG_ENDIAN || settings.iConversion == CONVERSION_LITTLE_ENDIAN;
+      pOption->iConversion == CONVERSION_BIG_ENDIAN || pOption->iConversion == CONVERSION_LITTLE_ENDIAN;
   const int iMaxBinaryLength = 4; // the number behind a binary field has 32 bits
   if (bBinary && field.iLength > iMaxBinaryLength)
     PGM_KILL(kUnit, szFunc, __LINE__, "내부 데이터 처리에서 %dbyte 넘는 endian 스펙 처리는 구현되지 않았다.",
@@ -189,23 +178,23 @@ void CDBRunCheck::Verification() {
   }
 }
 
-const CDBRunCheck::RunSpecList& CDBRunCheck::DBRun_GetRunSpecList(CRun_ProcInfo* pInfo,
+const CDBRunCheck::RunSpecList& CDBRunCheck::DBRun_GetRunSpecList(CErrorSink* pSink,
                                                                   const std::string& szProcess) const {
   auto it = m_processes.find(szProcess);
   if (it != m_processes.end()) return it->second;
 
   static const RunSpecList empty;
   const std::string szMessage = StringFormat("[Mismatch] : DBRun_GetRunSpecList(%s)", szProcess.c_str());
-  if (pInfo != nullptr)
-    pInfo->ReportError(kUnit, "DBRun_GetRunSpecList", __LINE__, "%s", szMessage.c_str());
+  if (pSink != nullptr)
+    pSink->ReportErrorText(kUnit, "DBRun_GetRunSpecList", __LINE__, szMessage);
   else
     WriteErrorLine(kUnit, "DBRun_GetRunSpecList", __LINE__, szMessage);
   return empty;
 }
 
-const RunSpec* CDBRunCheck::DBRun_FindRunSpec(CRun_ProcInfo* pInfo, const std::string& szProcess,
+const RunSpec* CDBRunCheck::DBRun_FindRunSpec(CErrorSink* pSink, const std::string& szProcess,
                                               const std::string& szName) const {
-  for (const RunSpec& runSpec : DBRun_GetRunSpecList(pInfo, szProcess))
+  for (const RunSpec& runSpec : DBRun_GetRunSpecList(pSink, szProcess))
     if (szName == runSpec.szName) return &runSpec;
   return nullptr;
 }

@@ -10,7 +10,7 @@
 
 #include "catalogue/RunSpec.h"
 
-class CRun_ProcInfo;
+class CErrorSink;
 
 // The processes that offer works, in the registry's byte order.
 inline constexpr const char* PROCESS_EQUIPMENT = "Equipment";
@@ -35,9 +35,10 @@ public:
   explicit CDBRunCheck(std::span<const SRunSpec> catalogue);
   virtual ~CDBRunCheck();
 
-  // Unknown process: an empty list and the mismatch report on the instance.
-  const RunSpecList& DBRun_GetRunSpecList(CRun_ProcInfo* pInfo, const std::string& szProcess) const;
-  const RunSpec* DBRun_FindRunSpec(CRun_ProcInfo* pInfo, const std::string& szProcess,
+  // Unknown process: an empty list and the mismatch report on the sink (the
+  // log only when there is none).
+  const RunSpecList& DBRun_GetRunSpecList(CErrorSink* pSink, const std::string& szProcess) const;
+  const RunSpec* DBRun_FindRunSpec(CErrorSink* pSink, const std::string& szProcess,
                                    const std::string& szName) const;
   std::pair<std::string, std::string> DBRun_SplitWorkKey(const std::string& szWorkKey) const;
 

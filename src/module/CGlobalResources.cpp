@@ -4,6 +4,7 @@
 #include <exception>
 #include <system_error>
 
+#include "ZEB_Module.h"
 #include "support/DB_Parameter.h"
 #include "support/Utility.h"
 
@@ -34,13 +35,13 @@ int CGlobalResources::Create() {
   }
   if (iProcID == 0) { // every handle has been handed out
     WriteLog(LOG_ERR, "%s", "Initialization Error");
-    return -2012;
+    return ZEB_ERR_INSTANCE_INIT;
   }
   WriteLog(LOG_SY, "[Resource] ZEB_Creat(%d)", iProcID);
   if (CreateRecord(iProcID) == 0) return iProcID;
   WriteLog(LOG_ERR, "%s", "Initialization Error");
   RequestDestroy(iProcID);
-  return -2012;
+  return ZEB_ERR_INSTANCE_INIT;
 }
 
 int CGlobalResources::CreateRecord(int iProcID) {
@@ -55,7 +56,7 @@ int CGlobalResources::CreateRecord(int iProcID) {
     }
     return record->InitProcInfo();
   } catch (const std::exception&) {
-    return -1; // reported by the caller as an initialisation error
+    return ZEB_ERR_GENERAL; // reported by the caller as an initialisation error
   }
 }
 

@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/Clock.h"
+
 namespace zeb::platform {
 
 // The system's socket service for one user of it: 0 or the system error
@@ -75,11 +77,11 @@ public:
   int Close();
 
 private:
-  SocketWait WaitFor(short iEvents, std::uint64_t uDeadlineMs, const std::atomic<bool>& bStop, int& iError);
+  SocketWait WaitFor(short iEvents, const Deadline& deadline, const std::atomic<bool>& bStop, int& iError);
 
   int m_fd = -1;
-  std::uint64_t m_uSendDeadlineMs = 0; // monotonic clock
-  std::uint64_t m_uRecvDeadlineMs = 0;
+  Deadline m_sendDeadline{0};
+  Deadline m_recvDeadline{0};
 };
 
 } // namespace zeb::platform

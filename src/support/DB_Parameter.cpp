@@ -5,6 +5,7 @@
 #include <deque>
 #include <mutex>
 
+#include "ZEB_Module.h"
 #include "platform/Platform.h"
 #include "platform/Registry.h"
 #include "support/DB_ParameterTable.h"
@@ -27,7 +28,7 @@ constexpr const char* kLogOptionDefault = "PR.SY.151001.";
 constexpr const char* kSecretMask = "********";
 constexpr std::uint32_t kValueBufferSize = 4096;
 constexpr std::size_t kMinCATIDLength = 8;
-constexpr int kNoThreadData = -2010;
+constexpr int kNoThreadData = ZEB_ERR_UNKNOWN_OPTION;
 
 // While RealMode is off, the production host's entries give way to the
 // test host's.
@@ -253,20 +254,20 @@ CParameter::CParameter() {
   PrepareRegistry();
   for (int iID = PARA_FIRST_SETTING; iID <= PARA_LAST_SETTING; ++iID) {
     const std::string& szOptionPath = SettingEntry(iID).szOptionPath;
-    const std::string szValue = GetPara(iID, 1);
+    const std::string szValue = GetPara(iID, true);
     std::lock_guard lock(g_threadDataLock);
     m_threadData[szOptionPath] = szValue;
     MirrorToDefault(szOptionPath, szValue);
   }
 
-  const std::string szLogOption = GetPara(PARA_LogOption, 1);
+  const std::string szLogOption = GetPara(PARA_LogOption, true);
   SetLogOptionText(szLogOption);
   if (szLogOption.find(kLogOptionVersionTag) == std::string::npos) {
     SetLogOptionText(kLogOptionDefault);
-    SetPara(PARA_LogOption, kLogOptionDefault, 0);
+    SetPara(PARA_LogOption, kLogOptionDefault, false);
   }
-  SetLogPeriodText(GetPara(PARA_LogPeriod, 1));
-  SetPara(PARA_StateView_Message, "", 0);
+  SetLogPeriodText(GetPara(PARA_LogPeriod, true));
+  SetPara(PARA_StateView_Message, "", false);
 }
 
 CParameter::~CParameter() {
@@ -288,7 +289,7 @@ void CParameter::NoteRealMode(int iID, const std::string& szValue) {
   if (iID == PARA_RealMode) m_bRealMode = IsTrueText(szValue);
 }
 
-std::string CParameter::GetPara(int iID, int bRaw) {
+std::string CParameter::GetPara(int iID, bool bRaw) {
   if (!bRaw) iID = Redirected(iID, m_bRealMode);
   if (!IsSetting(iID)) return "";
   const SParaEntry& entry = SettingEntry(iID);
@@ -301,7 +302,7 @@ std::string CParameter::GetPara(int iID, int bRaw) {
   return szValue;
 }
 
-std::string CParameter::SetPara(int iID, const std::string& szValue, int bInstanceOnly) {
+std::string CParameter::SetPara(int iID, const std::string& szValue, bool bInstanceOnly) {
   NoteRealMode(iID, szValue);
   iID = Redirected(iID, m_bRealMode);
   if (!IsSetting(iID)) return "";
@@ -351,7 +352,7 @@ int CParameter::SetThreadData(const std::string& szOptionPath, const std::string
     if (auto it = m_threadData.find(szOptionPath); it != m_threadData.end()) {
       it->second = szValue;
       MirrorToDefault(szOptionPath, szValue);
-      return 0;
+      return ZEB_OK;
     }
   }
   WriteLog(LOG_ERR, "[Error SetThreadData] szKey[%s] not find", szOptionPath.c_str());
@@ -364,7 +365,7 @@ int CParameter::GetThreadData(const std::string& szOptionPath, std::string& szVa
     if (auto it = m_threadData.find(szOptionPath); it != m_threadData.end()) {
       szValue = it->second;
       MirrorToDefault(szOptionPath, szValue);
-      return 0;
+      return ZEB_OK;
     }
   }
   WriteLog(LOG_ERR, "[Error GetThreadData] szKey[%s] not find", szOptionPath.c_str());

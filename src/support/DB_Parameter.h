@@ -99,8 +99,8 @@ public:
   CParameter(const CParameter&) = delete;
   CParameter& operator=(const CParameter&) = delete;
 
-  std::string GetPara(int iID, int bRaw = 0);
-  std::string SetPara(int iID, const std::string& szValue, int bInstanceOnly);
+  std::string GetPara(int iID, bool bRaw = false);
+  std::string SetPara(int iID, const std::string& szValue, bool bInstanceOnly);
 
   int SetThreadData(const std::string& szOptionPath, const std::string& szValue);
   int GetThreadData(const std::string& szOptionPath, std::string& szValue);

@@ -1,7 +1,5 @@
 #include "support/ExchangeSignal.h"
 
-#include "platform/Platform.h"
-
 void CExchangeSignal::BeginExchange() {
   std::lock_guard lock(m_lock);
   if (m_iExchanges++ == 0) m_bCancel = false;
@@ -38,12 +36,8 @@ void CExchangeSignal::Notify() {
   m_changed.notify_all();
 }
 
-void CExchangeSignal::WaitUntil(std::uint64_t iDeadlineMs) {
+void CExchangeSignal::WaitUntil(const zeb::platform::Deadline& deadline) {
   std::unique_lock lock(m_lock);
-  while (!m_bPending) {
-    const std::uint64_t iNow = zeb::platform::MonotonicMs();
-    if (iNow >= iDeadlineMs) break;
-    m_changed.wait_for(lock, std::chrono::milliseconds(iDeadlineMs - iNow));
-  }
+  while (!m_bPending && !deadline.Passed()) deadline.Wait(m_changed, lock);
   m_bPending = false;
 }

@@ -5,8 +5,9 @@
 #pragma once
 
 #include <condition_variable>
-#include <cstdint>
 #include <mutex>
+
+#include "platform/Clock.h"
 
 class CExchangeSignal {
 public:
@@ -24,9 +25,13 @@ public:
   void Notify();
 
   // Blocks until Notify or RequestCancel was called after the previous
-  // wait returned, or until the monotonic clock (MonotonicMs) reaches
-  // iDeadlineMs.
-  void WaitUntil(std::uint64_t iDeadlineMs);
+  // wait returned, or until the deadline comes.
+  void WaitUntil(const zeb::platform::Deadline& deadline);
+
+  // The clock that times the exchanges: the system's unless a test hands
+  // in its own before the exchange begins.
+  const zeb::platform::Clock& Clock() const { return *m_clock; }
+  void UseClock(const zeb::platform::Clock& clock) { m_clock = &clock; }
 
 private:
   std::mutex m_lock;
@@ -34,6 +39,7 @@ private:
   bool m_bPending = false;
   bool m_bCancel = false;
   int m_iExchanges = 0;
+  const zeb::platform::Clock* m_clock = &zeb::platform::SystemClock();
 };
 
 // Holds the span of an exchange for the life of a link object.

@@ -5,6 +5,8 @@
 #include <cstdarg>
 #include <string>
 
+#include "platform/Compiler.h"
+
 enum enumLogCategory {
   LOG_PR = 0,  // parameter reads and writes
   LOG_TR = 1,  // request and response frames
@@ -16,8 +18,6 @@ enum enumLogCategory {
 
 // Suffix of every error line that names its place in the source.
 #define ZEB_ERROR_LINE "%s\t\t\t[file:%s, func:%s, line:%d]"
-
-#define ZEB_PRINTF(f, a) __attribute__((format(printf, f, a)))
 
 int WriteLog(int iCategory, const char* szFormat, ...) ZEB_PRINTF(2, 3);
 int WriteLogV(int iCategory, const char* szFormat, va_list args);
@@ -40,6 +40,10 @@ void LogPruning();
 
 // The module folder is made by the first writer that needs it.
 void EnsureModuleFolder();
+
+// Texts from callers and stored values are taken up to their first zero
+// byte, at most this many bytes.
+inline constexpr int kMaxTextLength = 10000;
 
 int STRLEN(int iMaxLength, const char* szText);
 // Switches are on when their text is "true", compared without regard to case.

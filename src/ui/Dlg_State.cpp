@@ -1,6 +1,7 @@
 #include "ui/Dlg_State.h"
 
 #include "support/DB_Parameter.h"
+#include "ui/StateViewConsole.h"
 
 namespace {
 

@@ -19,9 +19,9 @@
 #include "HostsimFixture.h"
 #include "ZEB_Module.h"
 #include "engine/FieldValue.h"
-#include "engine/Run_Interface.h"
 #include "host/RunExecute_NetPOS.h"
 #include "host/RunExecute_NetPOSCrypto.h"
+#include "module/Run_InterfaceFactory.h"
 #include "support/DB_Parameter.h"
 
 namespace {
@@ -40,10 +40,10 @@ constexpr int kGroupHead = 10000;
 // A host work of the A5 specification: head "A5", the transaction code,
 // then the body fields.
 RunSpec HostWork(const char* szName, const char* szCode, std::initializer_list<FieldRow> body,
-                 bool bRecv = true, int iInterface = 2) {
+                 bool bRecv = true) {
   RunSpec work;
   work.szName = szName;
-  work.iRun_Interface = iInterface;
+  work.iRun_Interface = RUN_INTERFACE_NET_A5;
   work.bRecv = bRecv;
   work.SendGroups[kGroupHead] = MakeGroup(kGroupHead, {{"Spec", 13, 2, "A5"}});
   work.SendGroups[GROUP_HEADER] = MakeGroup(GROUP_HEADER, {{"Code", 13, 2, szCode}});
@@ -321,7 +321,7 @@ TEST_F(HostLinkTest, ConcurrentHandshakesNeverSeeATornKeyFile) {
       for (int i = 0; i < 3; ++i) {
         pInfo->pCurrentRunSpec = &Approval();
         pInfo->inputStorage.clear();
-        if (CreateRunInterface(2)->Run_Unit(*pInfo) != ZEB_OK) ++iFailures;
+        if (CreateRunInterface(RUN_INTERFACE_NET_A5)->Run_Unit(*pInfo) != ZEB_OK) ++iFailures;
       }
     });
   for (std::thread& thread : threads) thread.join();

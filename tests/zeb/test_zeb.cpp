@@ -19,14 +19,15 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 #include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "TestSupport.h"
+#include "ZEB_Module.h"
 
 extern char** environ;
 
@@ -34,11 +35,8 @@ namespace {
 
 constexpr int kPatienceMs = 30000; // only catches hangs
 
-long long NowMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
-}
+using zebtest::MonotonicNowMs;
+using zebtest::RemainingMs;
 
 std::string ToCp949(const std::string& szUtf8) {
   iconv_t cd = iconv_open("CP949", "UTF-8");
@@ -96,7 +94,7 @@ public:
   // Reads until stdout (0) or stderr (1) holds the text; false when the
   // stream ended or the patience ran out first.
   bool WaitFor(int iStream, const std::string& szText) {
-    const long long llDeadline = NowMs() + kPatienceMs;
+    const long long llDeadline = MonotonicNowMs() + kPatienceMs;
     while (m_texts[iStream].find(szText) == std::string::npos)
       if (!ReadSome(llDeadline)) return false;
     return true;
@@ -105,7 +103,7 @@ public:
   // Reads both streams to their end and gives the exit status (128 + the
   // signal when a signal ended it, -1 when it did not end in time).
   int Finish() {
-    const long long llDeadline = NowMs() + kPatienceMs;
+    const long long llDeadline = MonotonicNowMs() + kPatienceMs;
     while (ReadSome(llDeadline)) {
     }
     if (m_fds[0] >= 0 || m_fds[1] >= 0) return -1;
@@ -140,7 +138,7 @@ private:
   bool ReadSome(long long llDeadline) {
     pollfd fds[2] = {{m_fds[0], POLLIN, 0}, {m_fds[1], POLLIN, 0}};
     if (m_fds[0] < 0 && m_fds[1] < 0) return false;
-    const int iWait = static_cast<int>(std::max(0LL, llDeadline - NowMs()));
+    const int iWait = RemainingMs(llDeadline);
     const int r = poll(fds, 2, iWait);
     if (r < 0 && errno == EINTR) return true;
     if (r <= 0) return false;
@@ -561,7 +559,7 @@ TEST_F(ZebTest, FailureInJsonIsOneObjectOnStdout) {
   const SRun run = RunZeb({"run", "--json", "PaymentTerminal/NoSuchWork"});
   EXPECT_EQ(run.iStatus, 4);
   const SJson answer = CJsonReader::Parse(run.szOut);
-  EXPECT_EQ(answer["result"].dNumber, -2001);
+  EXPECT_EQ(answer["result"].dNumber, ZEB_ERR_UNKNOWN_WORK);
   EXPECT_EQ(answer["meaning"].szText, "unknown work key");
   EXPECT_EQ(
       answer["outputs"]["ErrorInfo"].szText.rfind("[Miss WorkKey] : Key[PaymentTerminal/NoSuchWork]\r\n", 0),

@@ -12,18 +12,12 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/Platform.h"
 
 namespace zeb::platform {
 
 namespace {
 
-std::uint64_t DeadlineAfter(int iMs) { return MonotonicMs() + static_cast<std::uint64_t>(iMs > 0 ? iMs : 0); }
-
-int RemainingMs(std::uint64_t uDeadlineMs) {
-  const std::uint64_t uNow = MonotonicMs();
-  return uNow >= uDeadlineMs ? 0 : static_cast<int>(uDeadlineMs - uNow);
-}
+Deadline DeadlineAfter(int iMs) { return Deadline(static_cast<std::uint64_t>(iMs > 0 ? iMs : 0)); }
 
 // The kernel's own time-out as well, so that a blocking use of the socket
 // would be bounded too.
@@ -69,12 +63,12 @@ int Socket::Open() {
 
 bool Socket::IsOpen() const { return m_fd >= 0; }
 
-SocketWait Socket::WaitFor(short iEvents, std::uint64_t uDeadlineMs, const std::atomic<bool>& bStop,
+SocketWait Socket::WaitFor(short iEvents, const Deadline& deadline, const std::atomic<bool>& bStop,
                            int& iError) {
   for (;;) {
     if (bStop) return SocketWait::Stopped;
     pollfd entry{m_fd, iEvents, 0};
-    const int iReady = ::poll(&entry, 1, RemainingMs(uDeadlineMs));
+    const int iReady = ::poll(&entry, 1, deadline.RemainingTimeoutMs());
     if (iReady < 0 && errno == EINTR) continue;
     if (iReady < 0) {
       iError = errno;
@@ -110,12 +104,12 @@ SocketWait Socket::Connect(const std::string& szAddress, std::uint16_t uPort, in
 }
 
 int Socket::SetSendTimeout(int iMs) {
-  m_uSendDeadlineMs = DeadlineAfter(iMs);
+  m_sendDeadline = DeadlineAfter(iMs);
   return SetKernelTimeout(m_fd, SO_SNDTIMEO, iMs);
 }
 
 int Socket::SetRecvTimeout(int iMs) {
-  m_uRecvDeadlineMs = DeadlineAfter(iMs);
+  m_recvDeadline = DeadlineAfter(iMs);
   return SetKernelTimeout(m_fd, SO_RCVTIMEO, iMs);
 }
 
@@ -135,7 +129,7 @@ SocketWait Socket::Send(const void* pData, std::size_t nSize, const std::atomic<
       iError = errno;
       return SocketWait::Failed;
     }
-    const SocketWait eWait = WaitFor(POLLOUT, m_uSendDeadlineMs, bStop, iError);
+    const SocketWait eWait = WaitFor(POLLOUT, m_sendDeadline, bStop, iError);
     if (eWait != SocketWait::Done) return eWait;
   }
   return SocketWait::Done;
@@ -156,7 +150,7 @@ SocketWait Socket::Recv(void* pBuffer, std::size_t nSize, const std::atomic<bool
       iError = errno;
       return SocketWait::Failed;
     }
-    const SocketWait eWait = WaitFor(POLLIN, m_uRecvDeadlineMs, bStop, iError);
+    const SocketWait eWait = WaitFor(POLLIN, m_recvDeadline, bStop, iError);
     if (eWait != SocketWait::Done) return eWait;
   }
 }

@@ -1,8 +1,4 @@
-// No window system: the model keeps its state, layout and buttons, and
-// every change is "painted" at once so that button areas are where a
-// window would draw them.
-#include "ui/Dlg_State.h"
-#include "ui/StateView.h"
+#include "platform/StateView.h"
 
 namespace {
 
@@ -21,7 +17,7 @@ int DialogUnitsToPixels(int iUnits, int iBase, int iDivisor) {
 
 class CStateViewHeadless final : public CStateViewBackend {
 public:
-  explicit CStateViewHeadless(CDlg_State& dlg) : m_dlg(dlg) {}
+  explicit CStateViewHeadless(CStateViewModel& model) : m_model(model) {}
 
   bool Create() override { return true; }
   void Destroy() override {}
@@ -31,21 +27,21 @@ public:
             DialogUnitsToPixels(kTemplateUnitsY, kBaseUnitY, 8)};
   }
   int LineHeight() const override { return kFontHeight; }
-  void Place(const SRect& window) override { m_dlg.OnSize(window.Width(), window.Height()); }
+  void Place(const SRect& window) override { m_model.OnSize(window.Width(), window.Height()); }
   void Show(bool bShow) override {
-    if (bShow) m_dlg.OnPaint();
+    if (bShow) m_model.OnPaint();
   }
   void Invalidate() override {
-    if (m_dlg.IsShown()) m_dlg.OnPaint();
+    if (m_model.IsShown()) m_model.OnPaint();
   }
   void Pump(int, const std::atomic<bool>&) override {}
 
 private:
-  CDlg_State& m_dlg;
+  CStateViewModel& m_model;
 };
 
 } // namespace
 
-std::unique_ptr<CStateViewBackend> CreateStateViewBackend(CDlg_State& dlg) {
-  return std::make_unique<CStateViewHeadless>(dlg);
+std::unique_ptr<CStateViewBackend> CreateHeadlessStateView(CStateViewModel& model) {
+  return std::make_unique<CStateViewHeadless>(model);
 }
