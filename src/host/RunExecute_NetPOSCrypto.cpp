@@ -305,7 +305,7 @@ int CRunExecute_NetPOSCrypto::zeb_dec_msg(int* pnCapacity, int nFrameLength, int
   std::size_t nText =
       itCR == message.end() ? message.size() : static_cast<std::size_t>(itCR - message.begin()) + 1;
   nText = std::min(nText, static_cast<std::size_t>(*pnCapacity - 1));
-  std::memcpy(pText, message.data(), nText);
+  std::copy_n(message.begin(), nText, pText);
   pText[nText] = 0;
   *pnCapacity = static_cast<int>(nText);
   return 0;

@@ -210,18 +210,34 @@ TEST_P(HostApprovalTest, SilentHostTimesOut) {
 INSTANTIATE_TEST_SUITE_P(PlainAndSecure, HostApprovalTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Secure" : "Plain"; });
 
-TEST_F(HostLinkTest, PlainEmptyResponseIsASuccessOfLengthZero) {
-  HostFor(false, {"--empty"});
+// A host that sends nothing back: in plain mode a response of length 0,
+// in secure mode a failed exchange.
+TEST_F(HostLinkTest, NothingSentBack) {
+  struct Case {
+    const char* szAction;
+    bool bSecure;
+    int iResult;
+  };
+  const Case cases[] = {{"--empty", false, ZEB_OK},
+                        {"--close", false, ZEB_OK},
+                        {"--empty", true, ZEB_ERR_NET_EXCHANGE},
+                        {"--close", true, ZEB_ERR_NET_EXCHANGE}};
   Info().inputs.clear();
-  EXPECT_EQ(Run(Notify()), ZEB_OK) << Errors();
-  EXPECT_THAT(Logs(), HasSubstr("[Net] Transaction End, SendDataSize[5], RecvDataSize[0]"));
+  for (const Case& c : cases) {
+    Info().szError.clear();
+    HostFor(c.bSecure, {c.szAction});
+    EXPECT_EQ(Run(Notify()), c.iResult) << c.szAction << (c.bSecure ? " secure" : " plain");
+    if (c.bSecure) {
+      EXPECT_THAT(Errors(), HasSubstr("[Sock] Recv Fail DataLen[0]")) << c.szAction;
+    }
+  }
+  EXPECT_EQ(Count(Logs(), "[Net] Transaction End, SendDataSize[5], RecvDataSize[0]"), 4u);
 }
 
-TEST_F(HostLinkTest, SecureEmptyResponseFails) {
-  HostFor(true, {"--empty"});
-  Info().inputs.clear();
-  EXPECT_EQ(Run(Notify()), ZEB_ERR_NET_EXCHANGE);
-  EXPECT_THAT(Errors(), HasSubstr("[Sock] Recv Fail DataLen[0]"));
+// The host takes the connection late; the module's hello waits for it.
+TEST_F(HostLinkTest, SlowAcceptIsWaitedFor) {
+  HostFor(true, {"--slow-accept", "200"});
+  EXPECT_EQ(Run(Approval()), ZEB_OK) << Errors();
 }
 
 // A refused connection fails at once, with the connect error.
@@ -258,6 +274,13 @@ TEST_F(HostLinkTest, ResponseTextEndsAtItsFirstCarriageReturn) {
   EXPECT_THAT(host.Record(), HasSubstr("FIRST\\x0DSECOND\\x0D"));
   EXPECT_EQ(Output("Message"), "FIRST\r");
   EXPECT_EQ(Output("_Recv"), "A5A10000FIRST\r");
+}
+
+TEST_F(HostLinkTest, EmptyProtectedTextIsNoResponse) {
+  WriteWorksFile(m_szWorks, "10-approval.host", "match A5A1\nresponse \n");
+  HostFor(true);
+  EXPECT_EQ(Run(Approval()), ZEB_ERR_NO_RESPONSE);
+  EXPECT_THAT(Errors(), HasSubstr("[Error : Recv Data Empty]"));
 }
 
 TEST_F(HostLinkTest, FlippedCipherBitFailsTheResponse) {
