@@ -336,7 +336,7 @@ TEST_F(HostLinkTest, ConcurrentHandshakesNeverSeeATornKeyFile) {
   std::vector<std::thread> threads;
   std::atomic<int> iFailures{0};
   for (int t = 0; t < 4; ++t)
-    threads.emplace_back([&] {
+    threads.emplace_back([&, t] {
       auto pInfo = std::make_unique<CRun_ProcInfo>(100 + t);
       pInfo->InitProcInfo();
       pInfo->inputs["Amount"] = StoredValue("1000");

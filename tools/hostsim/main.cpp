@@ -38,6 +38,7 @@ const char kUsage[] =
     "  --count N             end after N connections\n"
     "  --read-timeout MS     how long a request may take (default 5000)\n"
     "  --slow-accept MS      wait before taking each connection\n"
+    "  --quiet               print the port only, no record\n"
     "misbehaviour for every request (also 'misbehave ACTION' in a works file):\n"
     "  --silence --close --empty --segments N:GAPMS --oversize N --hello-byte HH\n"
     "  --flip-bit --send-new-key --bad-key-block\n";
@@ -80,7 +81,10 @@ struct Options {
   std::vector<std::string> actions;
 };
 
+bool g_quiet = false;
+
 void Record(int exchange, const std::string& text) {
+  if (g_quiet) return;
   std::printf("[%d] %s\n", exchange, text.c_str());
   std::fflush(stdout);
 }
@@ -535,6 +539,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       options.secure = false;
     else if (arg == "--secure")
       options.secure = true;
+    else if (arg == "--quiet")
+      g_quiet = true;
     else if (arg == "--port")
       ok = number(options.port);
     else if (arg == "--count")
