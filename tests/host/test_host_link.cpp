@@ -177,7 +177,7 @@ TEST_P(HostApprovalTest, ApprovesAndRemembersTheAddress) {
   EXPECT_EQ(Output("Response Code"), "0000");
   EXPECT_EQ(Output("Message"), "APPROVED 0000001000\r");
   EXPECT_EQ(Output("_Send"), "A5A10000001000\r");
-  EXPECT_THAT(host.Record(), HasSubstr("request 15 bytes: A5A10000001000\\x0D"));
+  EXPECT_TRUE(host.WaitForRecord("request 15 bytes: A5A10000001000\\x0D")) << host.Record();
   EXPECT_EQ(Get(PARA_DomainPrevious), "localhost");
   EXPECT_EQ(Get(PARA_IP), "127.0.0.1");
   EXPECT_THAT(Logs(), HasSubstr("[Connection Info] IP[127.0.0.1], PORT[" + host.Port() + "]"));
@@ -263,15 +263,15 @@ TEST_F(HostLinkTest, TenByteRequestTravelsInA51ByteFrame) {
   CHostsim& host = HostFor(true);
   Info().inputs.clear();
   ASSERT_EQ(Run(TenBytes()), ZEB_OK) << Errors();
-  EXPECT_THAT(host.Record(), HasSubstr("frame 83 00 30 (51 bytes)"));
-  EXPECT_THAT(host.Record(), HasSubstr("request 10 bytes: A5T1ABCDEF"));
+  EXPECT_TRUE(host.WaitForRecord("frame 83 00 30 (51 bytes)")) << host.Record();
+  EXPECT_TRUE(host.WaitForRecord("request 10 bytes: A5T1ABCDEF")) << host.Record();
 }
 
 TEST_F(HostLinkTest, ResponseTextEndsAtItsFirstCarriageReturn) {
   WriteWorksFile(m_szWorks, "10-approval.host", "match A5A1\nresponse A5A10000FIRST\\rSECOND\\r\n");
   CHostsim& host = HostFor(true);
   ASSERT_EQ(Run(Approval()), ZEB_OK) << Errors();
-  EXPECT_THAT(host.Record(), HasSubstr("FIRST\\x0DSECOND\\x0D"));
+  EXPECT_TRUE(host.WaitForRecord("FIRST\\x0DSECOND\\x0D")) << host.Record();
   EXPECT_EQ(Output("Message"), "FIRST\r");
   EXPECT_EQ(Output("_Recv"), "A5A10000FIRST\r");
 }
@@ -304,7 +304,7 @@ TEST_F(HostLinkTest, FirstHandshakeWritesTheBuiltInKeyRecord) {
   struct stat st {};
   ASSERT_EQ(::stat(KeyFile().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  EXPECT_THAT(host.Record(), HasSubstr("client hello key id 00 01"));
+  EXPECT_TRUE(host.WaitForRecord("client hello key id 00 01")) << host.Record();
 }
 
 // The new record (identifier, modulus, exponent, secret) takes over at the
@@ -312,11 +312,11 @@ TEST_F(HostLinkTest, FirstHandshakeWritesTheBuiltInKeyRecord) {
 TEST_F(HostLinkTest, NewKeyBlockIsStoredAndUsedNextTime) {
   CHostsim& first = HostFor(true, {"--send-new-key", "--count", "1"});
   ASSERT_EQ(Run(Approval()), ZEB_OK) << Errors();
-  EXPECT_THAT(first.Record(), HasSubstr("client hello key id 00 01"));
+  EXPECT_TRUE(first.WaitForRecord("client hello key id 00 01")) << first.Record();
   EXPECT_EQ(KeyFileBytes().substr(0, 2), std::string("\x00\x02", 2));
   CHostsim& second = HostFor(true);
   ASSERT_EQ(Run(Approval()), ZEB_OK) << Errors();
-  EXPECT_THAT(second.Record(), HasSubstr("client hello key id 00 02"));
+  EXPECT_TRUE(second.WaitForRecord("client hello key id 00 02")) << second.Record();
 }
 
 TEST_F(HostLinkTest, InvalidKeyBlockIsNotStored) {
@@ -449,7 +449,7 @@ TEST_F(HostNetCancelTest, ReceiveTimeOutRunsTheCancelWorkOnce) {
   Info().szTransactionDateTime = "20240102030405";
   CHostsim& host = HostFor(false);
   EXPECT_EQ(Run(Approval()), ZEB_ERR_NET_CANCELLED);
-  EXPECT_THAT(host.Record(), HasSubstr("request 23 bytes: A5C1000000100020240102\\x0D"));
+  EXPECT_TRUE(host.WaitForRecord("request 23 bytes: A5C1000000100020240102\\x0D")) << host.Record();
   EXPECT_THAT(Logs(), HasSubstr("[Net Cancel] Auto Begin[-4001]"));
   EXPECT_EQ(Output("Message"), "CANCELLED 20240102\r");
   // The instance has cancelled once: the next failure is its own.
