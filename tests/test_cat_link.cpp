@@ -310,6 +310,9 @@ TEST_F(CATLinkTest, AFrameSlowerThanTheFrameTimeOutIsDropped) {
     t.Say(kResponse.substr(0, 3));
     // The frame time-out passes; the rest is noise without its STX.
     EXPECT_TRUE(clock.Pass(200)) << "the wait for the rest of the frame";
+    // Only once the frame is dropped and the wait for an answer goes on:
+    // bytes that arrive before the module sees its clock moved still count.
+    EXPECT_TRUE(clock.AwaitWaiterFor(2800)) << "the wait after the dropped frame";
     t.Say(kResponse.substr(3));
     EXPECT_TRUE(clock.Pass(2800));
     t.Hear(3);

@@ -453,10 +453,12 @@ TEST_F(ParameterTest, ExchangeReadsWritesAndUpdatesTheSnapshot) {
   EXPECT_NE(szLogs.find(GetLine(PARA_TransactionSerialNumber, "41")), std::string::npos);
   EXPECT_NE(szLogs.find(SetLine(PARA_TransactionSerialNumber, "42")), std::string::npos);
 
-  // An unreadable counter gives the default to the step.
+  // An unreadable value is not replaced by a guess: the step never runs and
+  // the value stays as it is.
   Plant(Entry(PARA_TransactionSerialNumber).szRegistryPath, reg::kRegDword, std::string("\x05\0\0\0", 4));
-  EXPECT_EQ(para.ExchangePara(PARA_TransactionSerialNumber, Increment), "1");
-  EXPECT_EQ(StoredSetting(PARA_TransactionSerialNumber), "2");
+  EXPECT_EQ(para.ExchangePara(PARA_TransactionSerialNumber, Increment), std::nullopt);
+  EXPECT_EQ(StoredType(Entry(PARA_TransactionSerialNumber).szRegistryPath), reg::kRegDword);
+  EXPECT_EQ(para.GetPara(PARA_TransactionSerialNumber), "42") << "the snapshot keeps the last value";
   EXPECT_EQ(Count(Logs(), QueryError("TransactionSerialNumber", 13)), 1u);
   EXPECT_EQ(para.ExchangePara(PARA_FIRST_SETTING - 1, Increment), "");
 }
@@ -469,7 +471,7 @@ TEST_F(ParameterTest, ExchangeFromManyThreadsNeverRepeats) {
     threads.emplace_back([&taken, t] {
       CParameter para; // the first constructions race each other too
       for (int i = 0; i < kEach; ++i)
-        taken[t].push_back(para.ExchangePara(PARA_TransactionSerialNumber, Increment));
+        taken[t].push_back(para.ExchangePara(PARA_TransactionSerialNumber, Increment).value_or(""));
       EXPECT_EQ(para.GetPara(PARA_TransactionSerialNumber), Increment(taken[t].back()));
     });
   for (auto& thread : threads) thread.join();
@@ -551,12 +553,19 @@ TEST_F(RegistryTest, ExchangeRunsTheStepOnceAndStoresItsText) {
   EXPECT_EQ(seen.size(), 2u);
 }
 
+// The file is moved aside, never written over; a new store takes its place.
 TEST_F(RegistryTest, UnreadableFileIsReportedNotFatal) {
   const std::string szGarbage(4096, 'x');
   ASSERT_TRUE(zeb::platform::WriteWholeFile(m_szFolder + "registry.db", szGarbage.data(), szGarbage.size()));
-  EXPECT_EQ(reg::RegistryOpenKey(kRoot), reg::kRegBadDatabase);
+  EXPECT_EQ(reg::RegistryOpenKey(kRoot), reg::kRegSuccess);
   CParameter para;
   EXPECT_EQ(para.GetPara(PARA_LogPeriod), "30");
-  EXPECT_EQ(para.SetPara(PARA_LogPeriod, "5", 0), "");
-  EXPECT_NE(Logs().find("[Error Reg_ValueSet] szPath[\\LogPeriod] Create Return[1009]|"), std::string::npos);
+  EXPECT_EQ(para.SetPara(PARA_LogPeriod, "5", 0), "5");
+  EXPECT_NE(Logs().find("[ERR.]\t[Error Registry] registry.db cannot be read (file is not a database"),
+            std::string::npos);
+  std::vector<std::string> damaged;
+  for (const auto& entry : std::filesystem::directory_iterator(m_szFolder))
+    if (entry.path().filename().string().starts_with("registry.db.damaged-")) damaged.push_back(entry.path());
+  ASSERT_EQ(damaged.size(), 1u);
+  EXPECT_EQ(zebtest::ReadText(damaged[0]), szGarbage);
 }

@@ -45,16 +45,30 @@ bool ReadFirstLine(int iFd, int iWaitMs, std::string& szLine) {
 
 } // namespace
 
-void UseModuleFolder() {
-  if (const char* szHome = ::getenv(kHomeVariable); szHome != nullptr && *szHome != '\0') return;
+// A new empty folder below the temporary folder, with a trailing "/".
+static std::string MakeTempFolder() {
   const char* szTemp = ::getenv("TMPDIR");
   std::string szFolder =
       std::string(szTemp != nullptr && *szTemp != '\0' ? szTemp : "/tmp") + "/zeb-bench-XXXXXX";
-  if (::mkdtemp(szFolder.data()) == nullptr || ::setenv(kHomeVariable, szFolder.c_str(), 1) != 0) {
+  if (::mkdtemp(szFolder.data()) == nullptr) {
+    std::perror("temporary folder");
+    ::exit(1);
+  }
+  return szFolder + "/";
+}
+
+void UseModuleFolder() {
+  if (const char* szHome = ::getenv(kHomeVariable); szHome != nullptr && *szHome != '\0') return;
+  const std::string szFolder = MakeTempFolder();
+  SetModuleFolder(szFolder);
+  std::fprintf(stderr, "module folder: %s\n", szFolder.c_str());
+}
+
+void SetModuleFolder(const std::string& szFolder) {
+  if (::setenv(kHomeVariable, szFolder.c_str(), 1) != 0) {
     std::perror("module folder");
     ::exit(1);
   }
-  std::fprintf(stderr, "module folder: %s\n", szFolder.c_str());
 }
 
 std::string ModuleFolder() {
@@ -65,6 +79,19 @@ std::string ModuleFolder() {
 }
 
 bool MakeFolder(const std::string& szPath) { return ::mkdir(szPath.c_str(), 0700) == 0 || errno == EEXIST; }
+
+std::optional<std::string> GetEnvironment(const char* szName) {
+  const char* szValue = ::getenv(szName);
+  return szValue ? std::optional<std::string>(szValue) : std::nullopt;
+}
+
+void SetEnvironment(const char* szName, const char* szValue) {
+  if (szValue) {
+    ::setenv(szName, szValue, 1);
+  } else {
+    ::unsetenv(szName);
+  }
+}
 
 double WallSeconds() {
   timespec ts{};
@@ -89,7 +116,7 @@ std::unique_ptr<CChildProcess> CChildProcess::Start(const std::vector<std::strin
   for (const std::string& szArg : args) argv.push_back(const_cast<char*>(szArg.c_str()));
   argv.push_back(nullptr);
   pid_t pid = -1;
-  const int iSpawn = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  const int iSpawn = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   ::posix_spawn_file_actions_destroy(&actions);
   ::close(pipeEnds[1]);
   if (iSpawn != 0) {

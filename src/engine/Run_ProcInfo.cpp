@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdarg>
+#include <optional>
 #include <utility>
 
 #include "ZEB_Module.h"
@@ -99,10 +100,26 @@ void CRun_ProcInfo::ReportErrorText(const char* szUnit, const char* szFunc, int 
   ReportError(szUnit, szFunc, iLine, "%s", szMessage.c_str());
 }
 
+void CRun_ProcInfo::ReportUnlost(int iLine, const std::string& szMessage) {
+  szError += szMessage;
+  szError += "\r\n";
+  WriteErrorLogOrStderr(
+      StringFormat(ZEB_ERROR_LINE, szMessage.c_str(), kUnit, "CRun_ProcInfo::InitProcInfo", iLine));
+}
+
 int CRun_ProcInfo::InitProcInfo() {
   // Taking the stored number and leaving its successor is one step, so that
-  // instances of other threads and processes never take the same number.
-  szTransactionSerialNumber = Para().ExchangePara(PARA_TransactionSerialNumber, NextSerialNumber);
+  // instances of other threads and processes never take the same number;
+  // a number is handed out only once its successor is stored.
+  const std::optional<std::string> szTaken =
+      Para().ExchangePara(PARA_TransactionSerialNumber, NextSerialNumber);
+  if (!szTaken) {
+    ReportUnlost(__LINE__,
+                 "[Error : Transaction Serial Number] the counter in the settings store could not be "
+                 "advanced; no number is handed out");
+    return ZEB_ERR_GENERAL;
+  }
+  szTransactionSerialNumber = *szTaken;
   outputs.Set(-1, "Transaction Serial Number", szTransactionSerialNumber.c_str(), -1);
   szTransactionDateTime = NowDateTime();
   szCATID.clear();

@@ -32,7 +32,8 @@ public:
   void ReportErrorText(const char* szUnit, const char* szFunc, int iLine,
                        const std::string& szMessage) override;
 
-  // Process information.
+  // Process information. InitProcInfo fails (-1, reported) when no serial
+  // number can be taken.
   int InitProcInfo();
   int SetCATID(const std::string& szCATID);
   int POSDownload();
@@ -92,6 +93,9 @@ private:
   friend class CBusyHolder;
   void EnterBusy();
   void LeaveBusy();
+  // ReportError, with the standard error stream when the log cannot be
+  // written.
+  void ReportUnlost(int iLine, const std::string& szMessage);
   int SetCardData(std::string& szMember, const std::string& szText, int iMaxLength, const char* szFunc,
                   int iLine);
 

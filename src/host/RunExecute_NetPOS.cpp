@@ -15,6 +15,7 @@
 #include "platform/Socket.h"
 #include "support/DB_Parameter.h"
 #include "support/Utility.h"
+#include "ui/Dlg_Log.h"
 
 using zeb::platform::Socket;
 using zeb::platform::SocketWait;
@@ -66,10 +67,13 @@ std::string KeyFilePath() {
   return zeb::platform::ModuleFolder() + kKeyFileName;
 }
 
-// A transaction to a test server is announced in the log; this build has
-// no notice window to show it in as well.
+// A transaction to a test server is announced in the log and in the notice
+// window, which the cashier closes (it closes by itself after a few seconds;
+// without a screen nothing is shown).
 void NoticeTestServer(const std::string& szHost) {
-  if (IsTestServer(szHost)) WriteLog(LOG_SY, "테스트 서버[%s]로 전송합니다.", szHost.c_str());
+  if (!IsTestServer(szHost)) return;
+  WriteLog(LOG_SY, "테스트 서버[%s]로 전송합니다.", szHost.c_str());
+  ShowNotice(1, "테스트 서버[%s]로 전송합니다.", szHost.c_str());
 }
 
 } // namespace

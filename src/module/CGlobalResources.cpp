@@ -33,7 +33,9 @@ int CGlobalResources::Create() {
     std::lock_guard lock(m_lock);
     if (m_iLastProcID < INT_MAX) iProcID = ++m_iLastProcID;
   }
-  if (iProcID == 0) { // every handle has been handed out
+  // The default record reads the log options from the store, so that the
+  // first creation line of a process is written by them.
+  if (iProcID == 0 || !PrepareDefault()) { // every handle has been handed out, or no memory
     WriteLog(LOG_ERR, "%s", "Initialization Error");
     return ZEB_ERR_INSTANCE_INIT;
   }
@@ -44,9 +46,17 @@ int CGlobalResources::Create() {
   return ZEB_ERR_INSTANCE_INIT;
 }
 
-int CGlobalResources::CreateRecord(int iProcID) {
+bool CGlobalResources::PrepareDefault() {
   try {
     CParameter::SetDefaultThreadData(&Default().Para().GetThreadDataMap());
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+int CGlobalResources::CreateRecord(int iProcID) {
+  try {
     auto pRecord = std::make_unique<CRun_ProcInfo>(iProcID);
     CBusyHolder record;
     {

@@ -2,18 +2,23 @@
 
 namespace {
 
-// Dialog template 101 is 222 by 118 dialog units in an 8 pt dialog font,
-// whose base units are 6 by 13 pixels at 96 dpi.
-constexpr int kTemplateUnitsX = 222;
-constexpr int kTemplateUnitsY = 118;
-constexpr int kBaseUnitX = 6;
-constexpr int kBaseUnitY = 13;
 constexpr SSize kScreen{1024, 768};
+// A 16-pixel font of half-width characters.
+constexpr int kCharWidth = 8;
 constexpr int kFontHeight = 16;
 
-int DialogUnitsToPixels(int iUnits, int iBase, int iDivisor) {
-  return (iUnits * iBase + iDivisor / 2) / iDivisor;
-}
+class CNullCanvas final : public CStateCanvas {
+public:
+  void SelectFont(int) override {}
+  SSize TextExtent(const std::string& szText) override {
+    return {static_cast<int>(szText.size()) * kCharWidth, kFontHeight};
+  }
+  void DrawText(int, int, const std::string&, std::uint32_t) override {}
+  void FillRect(const SRect&, std::uint32_t) override {}
+  void FrameRect(const SRect&, std::uint32_t) override {}
+  void DrawLine(int, int, int, int, int, std::uint32_t) override {}
+  void DrawDot(int, int, int, std::uint32_t) override {}
+};
 
 class CStateViewHeadless final : public CStateViewBackend {
 public:
@@ -22,21 +27,21 @@ public:
   bool Create() override { return true; }
   void Destroy() override {}
   SSize ScreenSize() const override { return kScreen; }
-  SSize TemplateClientSize() const override {
-    return {DialogUnitsToPixels(kTemplateUnitsX, kBaseUnitX, 4),
-            DialogUnitsToPixels(kTemplateUnitsY, kBaseUnitY, 8)};
-  }
-  int LineHeight() const override { return kFontHeight; }
   void Place(const SRect& window) override { m_model.OnSize(window.Width(), window.Height()); }
   void Show(bool bShow) override {
-    if (bShow) m_model.OnPaint();
+    if (bShow) Paint();
   }
   void Invalidate() override {
-    if (m_model.IsShown()) m_model.OnPaint();
+    if (m_model.IsShown()) Paint();
   }
   void Pump(int, const std::atomic<bool>&) override {}
 
 private:
+  void Paint() {
+    CNullCanvas canvas;
+    m_model.OnPaint(canvas);
+  }
+
   CStateViewModel& m_model;
 };
 

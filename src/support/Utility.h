@@ -25,6 +25,10 @@ int WriteLogV(int iCategory, const char* szFormat, va_list args);
 // Logs an error in the standard error line.
 void WriteErrorLine(const char* szUnit, const char* szFunc, int iLine, const std::string& szMessage);
 
+// Logs the text at the error category; when the log cannot be written
+// either, writes it to the standard error stream, so that it is not lost.
+void WriteErrorLogOrStderr(const std::string& szText);
+
 // Copies of the parameters LogOption and LogPeriod; assigned by the
 // parameter store whenever an instance is created.
 void SetLogOptionText(const std::string& szOption);

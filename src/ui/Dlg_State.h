@@ -5,9 +5,11 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "engine/Run_ProcInfo.h"
 #include "platform/StateView.h"
@@ -46,11 +48,18 @@ public:
   int GetButtonState() const { return m_iButtonState; }
   void ResetButtonState() { m_iButtonState = BUTTON_NONE; }
 
+  // Attaches the sign points (each x << 8 | y, 0xEA in either byte a pen
+  // lift) and repaints: only the points not yet drawn are added to the
+  // window. None detaches them; new texts do too.
+  void SetSignPoints(const std::vector<std::uint16_t>* pPoints);
+
   // From the window system (client coordinates).
   void OnLButtonDown(int x, int y) override;
   void OnLButtonUp(int x, int y) override;
+  // ESC in the window: cancels the running exchange as the POS's cancel does.
+  void OnEscape() override;
   void OnSize(int cx, int cy) override;
-  void OnPaint() override;
+  void OnPaint(CStateCanvas& canvas) override;
 
   // What the window shows.
   const std::string& MainText() const override { return m_szMainText; }
@@ -64,8 +73,15 @@ public:
   SRect ClientArea() const { return m_clientArea; }
   SRect WindowRect() const { return {m_iX, m_iY, m_iX + m_iSizeX, m_iY + m_iSizeY}; }
 
+  // The client size of dialog template 101.
+  static SSize TemplateClientSize();
+
 private:
   void OnInitDialog();
+  int PaintHeading(CStateCanvas& canvas);
+  void PaintSignPoints(CStateCanvas& canvas);
+  void PaintMainText(CStateCanvas& canvas);
+  void PaintButtons(CStateCanvas& canvas, int iLineHeight);
 
   CRun_ProcInfo& m_owner;
   CBusyHolder m_ownerHold;
@@ -84,6 +100,8 @@ private:
   SRect m_bodyArea;
   std::atomic<int> m_iButtonState{BUTTON_NONE};
   SRect m_clientArea;
+  const std::vector<std::uint16_t>* m_pSignPoints = nullptr;
+  int m_iPointsDrawn = 1;
   int m_iX;
   int m_iY;
   int m_iSizeX;

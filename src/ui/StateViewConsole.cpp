@@ -38,8 +38,6 @@ public:
     m_szLastLine.clear();
   }
   SSize ScreenSize() const override { return m_inner->ScreenSize(); }
-  SSize TemplateClientSize() const override { return m_inner->TemplateClientSize(); }
-  int LineHeight() const override { return m_inner->LineHeight(); }
   void Place(const SRect& window) override { m_inner->Place(window); }
   void Show(bool bShow) override {
     m_inner->Show(bShow);

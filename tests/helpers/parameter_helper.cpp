@@ -22,7 +22,8 @@ int main(int argc, char** argv) {
   if (szAction != "exchange" || argc != 4) return 2;
   std::ofstream out(argv[2]);
   const int iCount = std::atoi(argv[3]);
-  for (int i = 0; i < iCount; ++i) out << para.ExchangePara(PARA_TransactionSerialNumber, Increment) << "\n";
+  for (int i = 0; i < iCount; ++i)
+    out << para.ExchangePara(PARA_TransactionSerialNumber, Increment).value_or("") << "\n";
   out.close();
   return out ? 0 : 1;
 }

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 
@@ -403,7 +404,8 @@ TEST_F(HostLinkTest, TestModeUsesAndRemembersTheTestEntries) {
 }
 
 // The first lookup of the process fails, the cached address is a test
-// server's. Run in a process of its own.
+// server's. Run in a process of its own, without a screen for the notice
+// window.
 TEST_F(HostLinkTest, TestServerAddressIsAnnounced) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const std::string szTestIP = CParameter::FindByID(PARA_Test_IP)->szDefault;
@@ -414,6 +416,7 @@ TEST_F(HostLinkTest, TestServerAddressIsAnnounced) {
   Set(PARA_TimeOut_Connect, "100");
   EXPECT_EXIT(
       {
+        ::unsetenv("DISPLAY");
         const bool bFailed = Run(Approval()) == ZEB_ERR_NET_CONNECT;
         const bool bNotice = Logs().find("테스트 서버[" + szTestIP + "]로 전송합니다.") != std::string::npos;
         std::exit(bFailed && bNotice ? 0 : 1);

@@ -172,10 +172,4 @@ bool StrongRandom(void* pBuffer, std::size_t nSize) {
   return true;
 }
 
-void FatalStop(const char* szCaption, const char* szMessage) {
-  std::fprintf(stderr, "%s: %s\n", szCaption, szMessage);
-  std::fflush(stderr);
-  std::abort();
-}
-
 } // namespace zeb::platform
