@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <system_error>
 
 #include "ZEB_Module.h"
 #include "engine/FieldValue.h"
@@ -25,6 +26,7 @@ namespace {
 constexpr const char* kUnit = "RunExecute_NetPOS";
 constexpr const char* kTransaction = "CRunExecute_NetPOS::Net_Transaction";
 constexpr const char* kKeyFileName = "ZEB_Module.dat";
+constexpr const char* kTestServerNotice = "테스트 서버[%s]로 전송합니다.";
 
 // The first address lookup of the process asks for the name even when an
 // address is cached; nothing sets it again.
@@ -72,8 +74,8 @@ std::string KeyFilePath() {
 // without a screen nothing is shown).
 void NoticeTestServer(const std::string& szHost) {
   if (!IsTestServer(szHost)) return;
-  WriteLog(LOG_SY, "테스트 서버[%s]로 전송합니다.", szHost.c_str());
-  ShowNotice(1, "테스트 서버[%s]로 전송합니다.", szHost.c_str());
+  WriteLog(LOG_SY, kTestServerNotice, szHost.c_str());
+  ShowNotice(1, kTestServerNotice, szHost.c_str());
 }
 
 } // namespace
