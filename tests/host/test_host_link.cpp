@@ -208,6 +208,14 @@ TEST_P(HostApprovalTest, SilentHostTimesOut) {
   EXPECT_EQ(Get(PARA_DomainPrevious), "localhost");
 }
 
+// More than one receive takes (4096 bytes) arrives whole.
+TEST_F(HostLinkTest, PlainResponseLongerThanOneReceiveIsReadWhole) {
+  HostFor(false, {"--oversize", "5000"});
+  ASSERT_EQ(Run(Approval()), ZEB_OK) << Errors();
+  EXPECT_EQ(Output("_Recv").size(), 5000u);
+  EXPECT_EQ(Output("_Recv").back(), '\r');
+}
+
 INSTANTIATE_TEST_SUITE_P(PlainAndSecure, HostApprovalTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Secure" : "Plain"; });
 
