@@ -78,6 +78,20 @@ void NoticeTestServer(const std::string& szHost) {
   ShowNotice(1, kTestServerNotice, szHost.c_str());
 }
 
+// A stop asked while the transaction waits on the socket ends the wait.
+class CStopWaker {
+public:
+  CStopWaker(CExchangeSignal& signal, Socket& socket) : m_signal(signal) {
+    m_signal.SetWaker([&socket] { socket.Wake(); });
+  }
+  ~CStopWaker() { m_signal.SetWaker({}); }
+  CStopWaker(const CStopWaker&) = delete;
+  CStopWaker& operator=(const CStopWaker&) = delete;
+
+private:
+  CExchangeSignal& m_signal;
+};
+
 } // namespace
 
 bool IsTestServer(const std::string& szHost) {
@@ -109,6 +123,7 @@ int CRunExecute_NetPOS::Net_Transaction(SecureBytes& recv, CRun_ProcInfo& info, 
   }
   const bool bSecure = IsTrueText(info.Para().GetPara(PARA_CommunicationsSecurity));
   Socket socket;
+  const CStopWaker waker(info.exchangeSignal, socket);
   SNetAddress address;
   int iResult = SocketGetAddress(info, address);
   if (iResult == 0) iResult = SocketOpen(address, ParaNumber(info, PARA_TimeOut_Connect), info, socket);
@@ -231,14 +246,23 @@ int CRunExecute_NetPOS::SocketOpen(const SNetAddress& address, int iTimeoutMs, C
     return ZEB_ERR_NET_SOCKET;
   }
   int iError = 0;
-  const SocketWait eWait = socket.Connect(address.szAddress, address.uPort, iTimeoutMs, iError);
-  if (eWait == SocketWait::Done) return 0;
+  const SocketWait eWait = socket.Connect(address.szAddress, address.uPort, iTimeoutMs, info.bStop, iError);
   // A refusal is reported when it comes, not after the whole time-out.
-  if (eWait == SocketWait::TimedOut)
+  switch (eWait) {
+  case SocketWait::Done:
+    return 0;
+  case SocketWait::TimedOut:
     info.ReportError(kUnit, kFunc, __LINE__, "[Error : Socket Connect.] [Timeout]WSAGetLastError[%d]", 0);
-  else
+    break;
+  case SocketWait::Stopped:
+    info.ReportError(kUnit, kFunc, __LINE__, "[Error : Socket Connect.] [select]WSAGetLastError[%d]",
+                     WaitError(eWait, iError));
+    break;
+  case SocketWait::Failed:
     info.ReportError(kUnit, kFunc, __LINE__, "[Error : Socket Connect.] [connect]WSAGetLastError[%d]",
                      iError);
+    break;
+  }
   return ZEB_ERR_NET_CONNECT;
 }
 

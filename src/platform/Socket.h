@@ -38,6 +38,7 @@ enum class SocketWait {
 
 class Socket {
 public:
+  // Makes the means by which Wake ends a wait; no connection yet.
   Socket();
   ~Socket(); // closes
   Socket(const Socket&) = delete;
@@ -53,7 +54,8 @@ public:
   // Connects to the dotted address and port within iTimeoutMs. Failed
   // carries the error of the attempt (a refusal among them); a dotted text
   // that is no address fails with an invalid-argument error.
-  SocketWait Connect(const std::string& szAddress, std::uint16_t uPort, int iTimeoutMs, int& iError);
+  SocketWait Connect(const std::string& szAddress, std::uint16_t uPort, int iTimeoutMs,
+                     const std::atomic<bool>& bStop, int& iError);
 
   // Starts a time-out of iMs milliseconds (0 or less: no waiting) for the
   // sends, or the receives, that follow: together they wait no longer than
@@ -76,10 +78,15 @@ public:
   // Ends the connection.
   int Close();
 
+  // Any thread, for the life of the object: a running wait looks at the
+  // stop flag again.
+  void Wake();
+
 private:
   SocketWait WaitFor(short iEvents, const Deadline& deadline, const std::atomic<bool>& bStop, int& iError);
 
   int m_fd = -1;
+  int m_wakeFds[2] = {-1, -1}; // a pipe: Wake writes, waits read
   Deadline m_sendDeadline{0};
   Deadline m_recvDeadline{0};
 };

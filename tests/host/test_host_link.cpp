@@ -15,6 +15,8 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <system_error>
+#include <thread>
 
 #include "EngineFixture.h"
 #include "HostsimFixture.h"
@@ -247,6 +249,20 @@ TEST_F(HostLinkTest, NothingSentBack) {
 TEST_F(HostLinkTest, SlowAcceptIsWaitedFor) {
   HostFor(true, {"--slow-accept", "200"});
   EXPECT_EQ(Run(Approval()), ZEB_OK) << Errors();
+}
+
+// A destroy sets the stop flag: a wait for a silent host ends then, long
+// before its time-out (which lies beyond the test's own time limit).
+TEST_F(HostLinkTest, StopEndsTheWaitForTheResponse) {
+  CHostsim& host = HostFor(false, {"--silence"});
+  Set(PARA_TimeOut_TranRCV, "600000");
+  std::thread stopper([&] {
+    if (host.WaitForRecord("misbehaves: silence")) Info().RequestStop();
+  });
+  EXPECT_EQ(Run(Approval()), ZEB_ERR_NET_EXCHANGE);
+  stopper.join();
+  EXPECT_THAT(Errors(), HasSubstr("[Error : Socket Recv.] WSAGetLastError[" +
+                                  std::to_string(static_cast<int>(std::errc::operation_canceled)) + "]"));
 }
 
 // A refused connection fails at once, with the connect error.

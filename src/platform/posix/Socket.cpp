@@ -50,9 +50,22 @@ std::optional<std::string> ResolveIPv4(const std::string& szHost) {
 
 bool IsConnectionRefused(int iError) { return iError == ECONNREFUSED; }
 
-Socket::Socket() = default;
+Socket::Socket() {
+  if (::pipe2(m_wakeFds, O_CLOEXEC | O_NONBLOCK) != 0) m_wakeFds[0] = m_wakeFds[1] = -1;
+}
 
-Socket::~Socket() { Close(); }
+Socket::~Socket() {
+  Close();
+  for (int fd : m_wakeFds)
+    if (fd >= 0) ::close(fd);
+}
+
+void Socket::Wake() {
+  const char cByte = 0;
+  // A full pipe wakes the wait as well: a failed write loses nothing.
+  while (m_wakeFds[1] >= 0 && ::write(m_wakeFds[1], &cByte, 1) < 0 && errno == EINTR) {
+  }
+}
 
 int Socket::Open() {
   Close();
@@ -66,20 +79,26 @@ SocketWait Socket::WaitFor(short iEvents, const Deadline& deadline, const std::a
                            int& iError) {
   for (;;) {
     if (bStop) return SocketWait::Stopped;
-    pollfd entry{m_fd, iEvents, 0};
-    const int iReady = ::poll(&entry, 1, deadline.RemainingTimeoutMs());
+    pollfd entries[2] = {{m_fd, iEvents, 0}, {m_wakeFds[0], POLLIN, 0}};
+    const int iReady = ::poll(entries, m_wakeFds[0] >= 0 ? 2 : 1, deadline.RemainingTimeoutMs());
     if (iReady < 0 && errno == EINTR) continue;
     if (iReady < 0) {
       iError = errno;
       return SocketWait::Failed;
     }
     if (iReady == 0) return SocketWait::TimedOut;
+    if (entries[1].revents != 0) {
+      char buffer[64];
+      while (::read(m_wakeFds[0], buffer, sizeof buffer) > 0) {
+      }
+    }
     // Errors and hang-ups are reported by the operation that follows.
-    return SocketWait::Done;
+    if (entries[0].revents != 0) return SocketWait::Done;
   }
 }
 
-SocketWait Socket::Connect(const std::string& szAddress, std::uint16_t uPort, int iTimeoutMs, int& iError) {
+SocketWait Socket::Connect(const std::string& szAddress, std::uint16_t uPort, int iTimeoutMs,
+                           const std::atomic<bool>& bStop, int& iError) {
   iError = 0;
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -94,8 +113,7 @@ SocketWait Socket::Connect(const std::string& szAddress, std::uint16_t uPort, in
     iError = errno;
     return SocketWait::Failed;
   }
-  static const std::atomic<bool> kNeverStop{false};
-  const SocketWait eWait = WaitFor(POLLOUT, DeadlineAfter(iTimeoutMs), kNeverStop, iError);
+  const SocketWait eWait = WaitFor(POLLOUT, DeadlineAfter(iTimeoutMs), bStop, iError);
   if (eWait != SocketWait::Done) return eWait;
   socklen_t nLength = sizeof iError;
   if (::getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &iError, &nLength) != 0) iError = errno;
