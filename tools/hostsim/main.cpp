@@ -424,12 +424,13 @@ private:
   }
 
   // The key block of a server hello: the new key's id, modulus, exponent
-  // and secret, each with its length.
+  // and secret, each with its length; a bad one has a secret of 16 bytes or
+  // more, one more than the key record holds.
   Bytes KeyBlock(bool bad) const {
     Bytes modulus, exponent;
     PublicNumbers(*newKey_, modulus, exponent);
-    const std::string secret =
-        bad ? newKey_->secret + std::string(16 - newKey_->secret.size(), 'x') : newKey_->secret;
+    std::string secret = newKey_->secret;
+    if (bad && secret.size() < 16) secret.append(16 - secret.size(), 'x');
     Bytes block(newKey_->id.begin(), newKey_->id.end());
     block.push_back(static_cast<std::uint8_t>(modulus.size()));
     block.insert(block.end(), modulus.begin(), modulus.end());
@@ -440,11 +441,13 @@ private:
     return block;
   }
 
-  void ServeSecure(Connection& connection, int exchange) {
+  // Client hello in, server hello out: the session keys, or nothing
+  // (recorded) when the hello is not one.
+  std::optional<SessionKeys> Handshake(Connection& connection, int exchange) {
     const Bytes hello = connection.Read(165);
     if (hello.size() != 165 || hello[0] != 0x01 || hello[1] != 0x00 || hello[2] != 0xA5) {
       Record(exchange, "bad client hello: " + HexBytes(hello.data(), std::min<std::size_t>(hello.size(), 8)));
-      return;
+      return std::nullopt;
     }
     Record(exchange, "client hello key id " + HexBytes(hello.data() + 35, 2));
     const HostKey* key = KeyById(hello.data() + 35);
@@ -452,67 +455,78 @@ private:
         key ? DecryptClientSecret(*key, hello.data() + 37, 128) : std::nullopt;
     if (!clientSecret) {
       Record(exchange, "client secret does not decrypt");
-      return;
+      return std::nullopt;
     }
     const Bytes clientRandom(hello.begin() + 3, hello.begin() + 35);
     const Bytes serverRandom = RandomBytes(32);
     const SessionKeys keys = DeriveKeys(key->secret, *clientSecret, clientRandom, serverRandom);
 
-    const Misbehaviour m = global_;
-    Bytes serverHello{m.helloByte.value_or(0x02), 0, 0};
+    Bytes serverHello{global_.helloByte.value_or(0x02), 0, 0};
     serverHello.insert(serverHello.end(), serverRandom.begin(), serverRandom.end());
-    if ((m.sendNewKey || m.badKeyBlock) && newKey_) {
-      const Bytes sealed = SealBody(keys, Header(), KeyBlock(m.badKeyBlock));
+    if (global_.sendNewKey || global_.badKeyBlock) {
+      const Bytes sealed = SealBody(keys, Header(), KeyBlock(global_.badKeyBlock));
       serverHello.insert(serverHello.end(), sealed.begin(), sealed.end());
-      Record(exchange,
-             std::string("server hello with ") + (m.badKeyBlock ? "an invalid" : "a new") + " key block");
+      Record(exchange, std::string("server hello with ") + (global_.badKeyBlock ? "an invalid" : "a new") +
+                           " key block");
     }
-    serverHello[1] = static_cast<std::uint8_t>(serverHello.size() >> 8);
-    serverHello[2] = static_cast<std::uint8_t>(serverHello.size());
+    PutLength(serverHello);
     connection.Write(serverHello, Misbehaviour{});
     Record(exchange, "server hello " + std::to_string(serverHello.size()) + " bytes, first byte " +
                          HexBytes(serverHello.data(), 1));
+    return keys;
+  }
 
+  // The protected request's text, or nothing (recorded).
+  std::optional<Bytes> ReadRequest(Connection& connection, int exchange, const SessionKeys& keys) {
     const Bytes head = connection.Read(3);
     if (head.size() != 3) {
       Record(exchange, "no request");
-      return;
+      return std::nullopt;
     }
     const std::size_t cipherLength = static_cast<std::size_t>(head[1]) << 8 | head[2];
     const Bytes cipher = connection.Read(cipherLength);
     Record(exchange,
            "frame " + HexBytes(head.data(), 3) + " (" + std::to_string(3 + cipher.size()) + " bytes)");
-    const std::optional<Bytes> request = OpenBody(keys, cipher);
-    if (!request) {
-      Record(exchange, "request does not decrypt");
-      return;
-    }
+    std::optional<Bytes> request = OpenBody(keys, cipher);
+    if (!request) Record(exchange, "request does not decrypt");
+    return request;
+  }
+
+  // Bytes 1 and 2: the length of the whole message.
+  static void PutLength(Bytes& message) {
+    message[1] = static_cast<std::uint8_t>(message.size() >> 8);
+    message[2] = static_cast<std::uint8_t>(message.size());
+  }
+
+  void ServeSecure(Connection& connection, int exchange) {
+    const std::optional<SessionKeys> keys = Handshake(connection, exchange);
+    const std::optional<Bytes> request = keys ? ReadRequest(connection, exchange, *keys) : std::nullopt;
+    if (!request) return;
     Record(exchange, "request " + std::to_string(request->size()) + " bytes: " + Shown(*request));
     const Work* work = nullptr;
     const std::optional<Bytes> text = Answer(exchange, *request, work);
-    const Misbehaviour mw = For(work);
-    if (!text || EndsEarly(connection, exchange, mw)) return;
+    const Misbehaviour m = For(work);
+    if (!text || EndsEarly(connection, exchange, m)) return;
 
     Bytes frame{0x84, 0, 0};
-    const Bytes sealed = SealBody(keys, Header(), *text);
+    const Bytes sealed = SealBody(*keys, Header(), *text);
     frame.insert(frame.end(), sealed.begin(), sealed.end());
-    if (mw.flipBit) {
+    if (m.flipBit) {
       frame[3] ^= 0x01;
       Record(exchange, "misbehaves: flipped cipher bit");
     }
-    if (mw.oversize > frame.size()) frame.resize(mw.oversize, 'X');
-    frame[1] = static_cast<std::uint8_t>(frame.size() >> 8);
-    frame[2] = static_cast<std::uint8_t>(frame.size());
+    if (m.oversize > frame.size()) frame.resize(m.oversize, 'X');
+    PutLength(frame);
     Record(exchange, "response " + std::to_string(text->size()) + " bytes: " + Shown(*text) +
                          " in a frame of " + std::to_string(frame.size()) + " bytes");
-    connection.Write(frame, mw);
+    connection.Write(frame, m);
     connection.WaitForClose();
   }
 
   const Options& options_;
   std::vector<Work> works_;
   HostKey key_;
-  std::optional<HostKey> newKey_;
+  std::optional<HostKey> newKey_; // always loaded
   Misbehaviour global_;
 };
 
