@@ -43,15 +43,6 @@ constexpr SCardDataPlace kCardDataPlaces[] = {
 // clang-format on
 constexpr const char* kCardData2Codes = "d1.d2.d3.d4";
 
-// A copy of message text that may hold card data; wiped when it goes.
-struct WipedText {
-  std::string szText;
-  ~WipedText() {
-    szText.resize(szText.capacity());
-    WipeString(szText);
-  }
-};
-
 // The field's width of the message from iOffset on ("" past its end).
 std::string CardDataAt(const std::string& szMessage, int iOffset) {
   const auto nOffset = static_cast<std::size_t>(iOffset);
@@ -66,20 +57,20 @@ bool Contains(const char* szList, const std::string& szCode) {
 int CaptureCardData(CRun_ProcInfo& info) {
   const SecureBytes* pData = Run_InputStorageFind(info, "DATA");
   if (pData == nullptr) return 0;
-  WipedText message{TextOf(*pData)};
-  const std::string& szMessage = message.szText;
+  // Copied straight from the stored value: no other copy is left behind.
+  const SecureString szMessage(reinterpret_cast<const char*>(pData->data()),
+                               ContentLength(*pData, pData->size()));
   if (szMessage.empty() || szMessage[0] == 0x02) return 0;
-  const std::string szCode =
-      szMessage.size() > kCodeOffset ? szMessage.substr(kCodeOffset, kCodeLength) : std::string();
+  const std::string szCode = szMessage.size() > kCodeOffset ? szMessage.substr(kCodeOffset, kCodeLength) : "";
   for (const SCardDataPlace& place : kCardDataPlaces) {
     if (!szMessage.starts_with(place.szSpec)) continue;
     const int iOffset1 =
         Contains(place.szAlternativeCodes, szCode) ? place.iCardData1Alternative : place.iCardData1;
-    WipedText card1{CardDataAt(szMessage, iOffset1)};
-    if (int iResult = info.SetCardData1(card1.szText, kCardDataLength); iResult != 0) return iResult;
+    const SecureString szCard1 = CardDataAt(szMessage, iOffset1);
+    if (int iResult = info.SetCardData1(szCard1, kCardDataLength); iResult != 0) return iResult;
     if (!Contains(kCardData2Codes, szCode)) return 0;
-    WipedText card2{CardDataAt(szMessage, place.iCardData2)};
-    return info.SetCardData2(card2.szText, kCardDataLength);
+    const SecureString szCard2 = CardDataAt(szMessage, place.iCardData2);
+    return info.SetCardData2(szCard2, kCardDataLength);
   }
   return 0;
 }
