@@ -307,6 +307,7 @@ int CRunExecute_NetPOS::SockRecv(CRun_ProcInfo& info, int iBufferSize, int iTime
     if (eWait != SocketWait::Done) {
       info.ReportError(kUnit, kFunc, __LINE__, "[Error : Socket Recv.] WSAGetLastError[%d]",
                        WaitError(eWait, iError));
+      nLength = static_cast<int>(nTotal); // what came before, for the caller's report
       return ZEB_ERR_NET_RECV;
     }
     if (nPiece == 0) break;

@@ -218,6 +218,18 @@ TEST_F(HostLinkTest, PlainResponseLongerThanOneReceiveIsReadWhole) {
   EXPECT_EQ(Output("_Recv").back(), '\r');
 }
 
+// A response that stops short is no response: plain without its CR, secure
+// before the length its frame announces.
+TEST_P(HostApprovalTest, ResponseCutShortFails) {
+  HostFor(GetParam(), {"--truncate", "20"});
+  Set(PARA_TimeOut_TranRCV, "300");
+  EXPECT_EQ(Run(Approval()), ZEB_ERR_NET_EXCHANGE);
+  EXPECT_THAT(Errors(), HasSubstr("[Error : Socket Recv.]"));
+  if (GetParam()) {
+    EXPECT_THAT(Errors(), HasSubstr("[Sock] Recv Fail DataLen[20]"));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(PlainAndSecure, HostApprovalTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Secure" : "Plain"; });
 

@@ -40,7 +40,7 @@ const char kUsage[] =
     "  --slow-accept MS      wait before taking each connection\n"
     "  --quiet               print the port only, no record\n"
     "misbehaviour for every request (also 'misbehave ACTION' in a works file):\n"
-    "  --silence --close --empty --segments N:GAPMS --oversize N --hello-byte HH\n"
+    "  --silence --close --empty --segments N:GAPMS --oversize N --truncate N --hello-byte HH\n"
     "  --flip-bit --send-new-key --bad-key-block\n";
 
 constexpr std::uint8_t kHeaderText[] = "VELMORA_";
@@ -52,6 +52,7 @@ struct Misbehaviour {
   int segments = 0;
   int gapMs = 0;
   std::size_t oversize = 0;
+  std::size_t truncate = 0; // send only this many bytes of the response, then nothing
   std::optional<std::uint8_t> helloByte;
   bool flipBit = false;
   bool sendNewKey = false;
@@ -233,6 +234,8 @@ bool ApplyAction(const std::string& action, Misbehaviour& m) {
     if (std::sscanf(arg.c_str(), "%d:%d", &m.segments, &m.gapMs) < 1 || m.segments < 1) return false;
   } else if (word == "oversize")
     m.oversize = std::strtoul(arg.c_str(), nullptr, 10);
+  else if (word == "truncate")
+    m.truncate = std::strtoul(arg.c_str(), nullptr, 10);
   else if (word == "hello-byte")
     m.helloByte = static_cast<std::uint8_t>(std::strtoul(arg.c_str(), nullptr, 16));
   else if (word == "flip-bit")
@@ -283,7 +286,11 @@ public:
     return out;
   }
 
-  void Write(const Bytes& bytes, const Misbehaviour& m) {
+  void Write(Bytes bytes, const Misbehaviour& m) {
+    if (m.truncate > 0 && m.truncate < bytes.size()) {
+      bytes.resize(m.truncate);
+      Record(exchange_, "misbehaves: only " + std::to_string(m.truncate) + " bytes of the response");
+    }
     if (m.segments <= 1) {
       WriteAll(bytes.data(), bytes.size());
       return;
@@ -539,7 +546,7 @@ bool TakeValue(int argc, char** argv, int& i, std::string& value) {
 bool ParseOptions(int argc, char** argv, Options& options) {
   static const char* const kActions[] = {"--silence",  "--close",        "--empty",
                                          "--flip-bit", "--send-new-key", "--bad-key-block"};
-  static const char* const kActionsWithValue[] = {"--segments", "--oversize", "--hello-byte"};
+  static const char* const kActionsWithValue[] = {"--segments", "--oversize", "--truncate", "--hello-byte"};
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     std::string value;
