@@ -8,7 +8,7 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-30}"
 dir="$here/build-fuzz"
-targets=(fuzz_recv_analyser fuzz_manual_analyze fuzz_host_session)
+targets=(fuzz_recv_analyser fuzz_manual_analyze fuzz_works_file fuzz_host_session)
 
 CC=clang CXX=clang++ cmake -S "$here" -B "$dir" -G Ninja -DZEB_FUZZ=ON -DZEB_JAVA=OFF >/dev/null
 cmake --build "$dir" -j "$(nproc)" --target "${targets[@]}"
@@ -19,14 +19,8 @@ trap 'rm -rf "$home"' EXIT
 export ZEB_MODULE_HOME="$home"
 
 seeds="$dir/seeds"
-bash "$here/tests/fuzz/make_seeds.sh" "$seeds/fuzz_recv_analyser" "$seeds/fuzz_manual_analyze"
-# Host session seeds (see fuzz_host_session.cpp): a bare server hello, a
-# key block of the right shape, a sealed response text with a CR inside.
-host="$seeds/fuzz_host_session"
-mkdir -p "$host"
-printf '\x00\x02\x00\x23%032d' 0 >"$host/hello"
-{ printf '\x01%032d\x00\x02\x80' 0; head -c 128 /dev/zero | tr '\0' 'M'; printf '\x03\x01\x00\x01\x06secret'; } >"$host/key-block"
-printf '\x20A5A10000APPROVED\rTAIL' >"$host/response"
+bash "$here/tests/fuzz/make_seeds.sh" "$seeds/fuzz_recv_analyser" "$seeds/fuzz_manual_analyze" \
+  "$seeds/fuzz_works_file"
 mkdir -p "$dir/findings"
 
 failed=()

@@ -1191,6 +1191,11 @@ TEST_F(VerificationDeathTest, BrokenDefinitionsStopTheProcess) {
        {TestWork("Test/NoValue", kPlainBody, true, kRuleWithoutValue)},
        "Verification_SRunSpec",
        "Spec[Test/NoValue] RFG_ReturnResult::szRequired 을 정의 하지 않음."},
+      {"host work without its message head",
+       {SRunSpec{
+           "Test/Host", "", {}, {}, Header, Header, kPlainBody, {}, Tail, Tail, RUN_INTERFACE_NET_A5, false}},
+       "Verification_SRunSpec",
+       "Spec[Test/Host] SendGroup[10000] 을 정의 하지 않음."},
       {"duplicate work name",
        {TestWork("Test/Same", kPlainBody), TestWork("Test/Same", kPlainBody)},
        "CDBRunCheck::Verification",

@@ -61,6 +61,7 @@ struct SRunSpec {
 };
 
 enum enumFieldGroup {
+  GROUP_MESSAGE_HEAD = 10000, // host messages: before the header
   GROUP_HEADER = 20000,
   GROUP_BODY = 30000,
   GROUP_TAIL = 40000,
@@ -68,6 +69,10 @@ enum enumFieldGroup {
   GROUP_NET_CANCEL = 91000,
   GROUP_RESULT = 92000,
 };
+
+// The field of group 91000 whose default names the work that cancels this
+// one on the network.
+inline constexpr const char* kNetCancelKey = "NetCancel";
 
 struct RunField {
   int iIndex = 0; // group number + position, or iReturn of a result entry

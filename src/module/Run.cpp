@@ -20,7 +20,6 @@ namespace {
 constexpr const char* kUnit = "Run";
 constexpr const char* kRealPrefix = "Real";
 constexpr const char* kServerProcess = "ZEB_Server";
-constexpr const char* kNetCancelKey = "NetCancel";
 
 // Begin and end lines stand between empty lines in the log.
 void LogSeparated(const std::string& szLine) {
@@ -62,6 +61,9 @@ int RunWorkKey(CRun_ProcInfo& info, const std::string& szWorkKey) {
   const RunSpec* pSpec = registry.DBRun_FindRunSpec(&info, szProcess, szName);
   if (pSpec == nullptr) {
     info.ReportError(kUnit, "Run_Execute", __LINE__, "[Miss WorkKey] : Key[%s]", szWorkKey.c_str());
+    if (const std::string* pWhy = registry.DBRun_RefusedWork(szWorkKey))
+      info.ReportError(kUnit, "Run_Execute", __LINE__, "[Refused WorkKey] : Key[%s], %s", szWorkKey.c_str(),
+                       pWhy->c_str());
     Run_GuideWorkKeyList(info);
     return ZEB_ERR_UNKNOWN_WORK;
   }

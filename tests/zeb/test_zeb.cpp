@@ -19,6 +19,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -651,6 +652,47 @@ TEST_F(ZebTerminalTest, PortsListsTheLinkedPort) {
   EXPECT_EQ(ports[0]["name"].szText, "\\\\.\\COM1");
   EXPECT_EQ(ports[0]["device"].szText, m_szFolder + "ports/COM1");
   EXPECT_EQ(ports[0]["state"].szText, "free");
+}
+
+// Works files are checked without being installed; installed ones are in
+// the guide like the built-in works.
+TEST_F(ZebTest, WorksCheckListsDefectsAndTheGuideShowsInstalledWorks) {
+  const std::string szHost = EXAMPLES_WORKS_DIR "/10-host.json";
+  const std::map<std::string, std::string> utf8 = {{"LC_ALL", "C.UTF-8"}};
+  const SRun good = RunZeb({"works", "check", szHost, EXAMPLES_WORKS_DIR "/20-devices.json"}, utf8);
+  EXPECT_EQ(good.iStatus, 0) << good.szErr;
+  EXPECT_NE(good.szOut.find("10-host.json: ok, 7 works\n"), std::string::npos) << good.szOut;
+  EXPECT_NE(good.szOut.find("20-devices.json: ok, 8 works\n"), std::string::npos) << good.szOut;
+
+  const std::string szClash = m_szFolder + "clash.json";
+  std::ofstream(szClash)
+      << R"({"works":[{"process":"ZEB_Server","name":"Approval/A5","interface":18,"bRecv":false}]})";
+  const SRun bad = RunZeb({"works", "check", szHost, szClash}, utf8);
+  EXPECT_EQ(bad.iStatus, 1);
+  EXPECT_NE(bad.szOut.find("clash.json: refused, 1 defects\n"
+                           "  Work[Approval/A5] Field[] : Work List에서 Name[Approval/A5]가 중복된다.\n"),
+            std::string::npos)
+      << bad.szOut;
+  EXPECT_EQ(RunZeb({"works", "check", szClash}).iStatus, 0) << "alone it clashes with nothing";
+  const SJson json = CJsonReader::Parse(RunZeb({"works", "--json", "check", szHost, szClash}).szOut);
+  ASSERT_EQ(json["files"].items.size(), 2u);
+  EXPECT_EQ(json["files"][0]["works"].dNumber, 7);
+  EXPECT_EQ(json["files"][0]["accepted"].kind, SJson::Kind::Bool);
+  EXPECT_EQ(json["files"][0]["accepted"].dNumber, 1);
+  EXPECT_EQ(json["files"][1]["accepted"].dNumber, 0);
+  EXPECT_EQ(json["files"][1]["defects"][0]["work"].szText, "Approval/A5");
+  EXPECT_EQ(json["files"][1]["defects"][0]["message"].szText, "Work List에서 Name[Approval/A5]가 중복된다.");
+  EXPECT_EQ(RunZeb({"works", "check"}).iStatus, 2);
+
+  EXPECT_EQ(RunZeb({"guide", "ZEB_Server"}).szOut, "") << "checking installed nothing";
+  ::mkdir((m_szFolder + "works").c_str(), 0700);
+  std::ofstream(m_szFolder + "works/10-host.json") << zebtest::ReadText(szHost);
+  const SRun guide = RunZeb({"guide", "ZEB_Server", "Approval/A5"}, utf8);
+  ASSERT_EQ(guide.iStatus, 0) << guide.szErr;
+  EXPECT_NE(guide.szOut.find("10001  Spec                                    2      2  Char 고정"),
+            std::string::npos)
+      << guide.szOut;
+  EXPECT_NE(guide.szOut.find("'A5' 고정"), std::string::npos);
 }
 
 } // namespace

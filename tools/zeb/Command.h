@@ -67,5 +67,6 @@ int ShowGuide(const SArguments& args);
 int Analyze(const SArguments& args);
 int Param(const SArguments& args);
 int Ports(const SArguments& args);
+int Works(const SArguments& args);
 // Ctrl-C: cancels the running work once, else ends zeb.
 void OnInterrupt();

@@ -60,6 +60,12 @@ const SCommand kCommands[] = {
      "it is free or held by another program. Each port is opened and closed once to find out. Uses the\n"
      "module's port naming directly (the public interface does not reach it).",
      Ports},
+    {"works", "zeb works [--json] check FILE...",
+     "Checks works files as the module checks the files of <module folder>/works/ at its first call:\n"
+     "each against the built-in works and the files named before it, with the same verification.\n"
+     "Installs nothing. Lists each file's defects (work, field, message); exit status 1 when a file\n"
+     "would be refused.",
+     Works},
 };
 
 void PrintCommandHelp(const SCommand& command) {
