@@ -24,7 +24,7 @@ constexpr int kCodeOffset = 4;
 constexpr int kCodeLength = 2;
 
 // The request groups every host work has: message head, header, body.
-constexpr int kRequiredGroups[] = {10000, GROUP_HEADER, GROUP_BODY};
+constexpr int kRequiredGroups[] = {GROUP_MESSAGE_HEAD, GROUP_HEADER, GROUP_BODY};
 
 // Where the card data stands in a message the caller built.
 struct SCardDataPlace {

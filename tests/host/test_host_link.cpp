@@ -38,7 +38,7 @@ using hosttest::WriteWorksFile;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-constexpr int kGroupHead = 10000;
+constexpr int kGroupHead = GROUP_MESSAGE_HEAD;
 
 // A host work of the A5 specification: head "A5", the transaction code,
 // then the body fields.
