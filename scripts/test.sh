@@ -5,13 +5,14 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$here"
 bash scripts/setup.sh
+source scripts/build-options.sh
 # Formatting first: it takes a second and needs no build.
 git ls-files '*.c' '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 # Then the direction of the includes between the source folders.
 bash scripts/check-includes.sh
-bash scripts/build.sh build
-(cd build && ctest --output-on-failure -j "$(nproc)")
-bash scripts/build.sh build-asan -DZEB_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
-(cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j "$(nproc)")
+bash scripts/build.sh build "${test_options[@]}"
+(cd build && ctest "${ctest_options[@]}" -j "$(nproc)")
+bash scripts/build.sh build-asan "${test_options[@]}" -DZEB_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+(cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest "${ctest_options[@]}" -j "$(nproc)")
 # The frame analysers and the works-file reader under libFuzzer, briefly: 20 s per target.
 bash scripts/fuzz.sh 20

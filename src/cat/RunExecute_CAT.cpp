@@ -8,6 +8,7 @@
 #include "engine/Run_InputOutput.h"
 #include "engine/Run_ProcInfo.h"
 #include "platform/Clock.h"
+#include "platform/Platform.h"
 #include "support/DB_Parameter.h"
 #include "support/Utility.h"
 
@@ -223,6 +224,8 @@ int CRunExecute_CAT::CAT_RecvWait(SecureBytes& recv, int iTimeOut) {
   const zeb::platform::Deadline deadline(clock, static_cast<std::uint64_t>(std::max(0, iTimeOut)));
   const auto frameTimeout = [this] { return std::max(0, ParaNumber(PARA_CAT_TimeOut_RecvComplete)); };
   int iResult = CAT_RECV_MORE;
+  const std::uint64_t iBeginMs = zeb::platform::MonotonicMs();
+  m_pStateView->SetWait(SWaitSpan{iBeginMs, iBeginMs + deadline.RemainingMs()});
   for (;;) {
     if (m_owner.bStop || deadline.Passed()) {
       iResult = ZEB_ERR_TIMEOUT;
@@ -234,7 +237,12 @@ int CRunExecute_CAT::CAT_RecvWait(SecureBytes& recv, int iTimeOut) {
     }
     iResult = CAT_RecvDataAnalize(machine);
     if (iResult != CAT_RECV_MORE) break;
-    machine.Clock(clock.NowMs(), frameTimeout);
+    const int iStep = machine.Step();
+    const auto nSoFar = static_cast<int>(machine.Buffer().size());
+    if (machine.Clock(clock.NowMs(), frameTimeout))
+      // Otherwise a frame lost this way would leave no trace.
+      WriteLog(LOG_SY, "CAT_RecvWait() TimeOut_RecvComplete[%d] : frame dropped, Step[%d], DataSize[%d]",
+               frameTimeout(), iStep, nSoFar);
     if (m_owner.bStop) {
       iResult = ZEB_ERR_TIMEOUT;
       break;
@@ -244,6 +252,7 @@ int CRunExecute_CAT::CAT_RecvWait(SecureBytes& recv, int iTimeOut) {
     m_owner.exchangeSignal.WaitUntil(machine.HasFrameDeadline() ? deadline.EarlierOf(machine.FrameDeadline())
                                                                 : deadline);
   }
+  m_pStateView->SetWait(std::nullopt);
   WriteLog(LOG_SY, "Comm chk Rcv. iRet : %d", iResult);
   return iResult;
 }

@@ -5,6 +5,7 @@
 #include "ZEB_Module.h"
 #include "engine/Run_ProcInfo.h"
 #include "platform/Clock.h"
+#include "platform/SerialDiagnosis.h"
 #include "support/Encoders.h"
 #include "support/SecureBuffer.h"
 #include "support/Utility.h"
@@ -98,15 +99,18 @@ int CRunExecute_Serial::CommPortOpen(const std::string& szPortName, std::uint32_
 }
 
 int CRunExecute_Serial::OpenDevice() {
-  const std::string szDevice = zeb::platform::ResolveSerialPortName(m_szPortName);
-  int iError = m_device.Open(szDevice);
+  m_szDevice = zeb::platform::ResolveSerialPortName(m_szPortName);
+  // Which device a port name reached is what one asks first when it fails.
+  WriteLog(LOG_SY, "[Serial Controller] :: Port[%s] Device[%s]", m_szPortName.c_str(), m_szDevice.c_str());
+  int iError = m_device.Open(m_szDevice);
   if (zeb::platform::IsSerialAccessDenied(iError)) {
     m_owner.ReportError(kUnit, kOpenFunc, __LINE__, "%s",
                         "[Serial Controller] :: CreateFile(), GetLastError() == ACCESS_DENIED");
     Pause(kSettleMs);
-    iError = m_device.Open(szDevice);
+    iError = m_device.Open(m_szDevice);
   }
   if (iError == 0) return 0;
+  LogCause(zeb::platform::DescribeSerialOpenError(iError, m_szDevice).szWords);
   return FailOpen(__LINE__, StringFormat("[Serial Controller] :: COM Port Open 중에 오류... [%s][%ld]",
                                          m_szPortName.c_str(), static_cast<long>(iError)));
 }
@@ -118,9 +122,16 @@ int CRunExecute_Serial::ConfigureDevice() {
   m_device.SetWriteTimeoutPerByte(m_dwBaudRate > 0 ? 19200 / m_dwBaudRate : 0);
   if (m_device.ReadLineSettings() != 0)
     return FailOpen(__LINE__, "[Serial Controller] :: DCB 설정을 얻어오는 중에 오류... ");
-  if (m_device.WriteLineSettings(m_dwBaudRate) != 0)
+  if (int iError = m_device.WriteLineSettings(m_dwBaudRate); iError != 0) {
+    LogCause(zeb::platform::DescribeSerialSpeedError(iError, m_dwBaudRate).szWords);
     return FailOpen(__LINE__, "[Serial Controller] :: DCB 설정을 저장하는 중에 오류... ");
+  }
   return 0;
+}
+
+void CRunExecute_Serial::LogCause(const std::string& szCause) const {
+  WriteLog(LOG_SY, "[Serial Controller] :: Port[%s] Device[%s] : %s", m_szPortName.c_str(),
+           m_szDevice.c_str(), szCause.c_str());
 }
 
 int CRunExecute_Serial::FailOpen(int iLine, const std::string& szMessage) {

@@ -51,6 +51,8 @@ private:
   int OpenDevice();
   int ConfigureDevice();
   int FailOpen(int iLine, const std::string& szMessage);
+  // The cause of a failed open or set-up, in words, in the log.
+  void LogCause(const std::string& szCause) const;
   int ReadComm(std::uint8_t* pBuffer);
   void DrainDriver();
   void ThreadWatchComm();
@@ -71,6 +73,7 @@ private:
   zeb::platform::SerialDevice m_device;
   std::thread m_watchThread;
   std::string m_szPortName;
+  std::string m_szDevice; // the port name resolved at the last open
   std::atomic<bool> m_bOpen{false};
   std::uint32_t m_dwBaudRate = 0;
   int m_iWriteIndex = 0;

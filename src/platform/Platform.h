@@ -34,6 +34,10 @@ std::int64_t EpochSeconds();
 std::uint64_t MonotonicMs();
 
 std::optional<std::string> GetEnv(const char* szName);
+// True when the process's standard error stream is a terminal (not a pipe
+// or a file).
+bool StandardErrorIsTerminal();
+
 // Sets a variable of this process's environment (seen by GetEnv and by
 // programs started later); false when it cannot.
 bool SetEnv(const char* szName, const char* szValue);

@@ -49,6 +49,8 @@ std::optional<std::string> GetEnv(const char* szName) {
   return std::string(szValue);
 }
 
+bool StandardErrorIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
+
 bool SetEnv(const char* szName, const char* szValue) { return ::setenv(szName, szValue, 1) == 0; }
 
 std::string ModuleFolder() {

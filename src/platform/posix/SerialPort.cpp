@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -87,6 +88,15 @@ std::string ResolveSerialPortName(const std::string& szPortName) {
   struct stat st {};
   if (::lstat(szLink.c_str(), &st) == 0) return szLink;
   return "/dev/ttyS" + std::to_string(iNumber - 1);
+}
+
+std::span<const std::uint32_t> SerialBaudRates() {
+  static const auto rates = [] {
+    std::array<std::uint32_t, std::size(kBaudRates)> list{};
+    for (std::size_t i = 0; i < list.size(); ++i) list[i] = kBaudRates[i].dwRate;
+    return list;
+  }();
+  return rates;
 }
 
 bool IsSerialAccessDenied(int iError) {
