@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: once plain, once under the address
-# and undefined-behaviour sanitizers.
+# and undefined-behaviour sanitizers, once under the thread sanitizer; then
+# fuzzes every parser briefly.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$here"
@@ -14,5 +15,12 @@ bash scripts/build.sh build "${test_options[@]}"
 (cd build && ctest "${ctest_options[@]}" -j "$(nproc)")
 bash scripts/build.sh build-asan "${test_options[@]}" -DZEB_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest "${ctest_options[@]}" -j "$(nproc)")
-# The frame analysers and the works-file reader under libFuzzer, briefly: 20 s per target.
-bash scripts/fuzz.sh 20
+# The same tests once more under ThreadSanitizer: every case that runs
+# threads or processes side by side (watch threads, destroys during waits,
+# cancels, several instances and processes, the installed package's
+# program). The Java shell test is left out: the JVM is no instrumented
+# program.
+bash scripts/build.sh build-tsan "${test_options[@]}" -DZEB_TSAN=ON -DZEB_JAVA=OFF
+(cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest "${ctest_options[@]}" -j "$(nproc)")
+# Every parser under libFuzzer, briefly: 15 s per target, about 3 minutes.
+bash scripts/fuzz.sh 15

@@ -60,6 +60,12 @@ bool IsFile(const std::string& szPath);
 // interleave. False when the file cannot be opened or written.
 bool AppendToFile(const std::string& szPath, const void* pData, std::size_t nSize);
 std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& szPath);
+// How a bounded read of a caller's file ended.
+enum class EFileRead { Read, Missing, NotRegular, TooLarge };
+// Reads a regular file of at most nMaxSize bytes into data. Devices, pipes
+// and folders are refused without reading (a pipe would block, a device
+// never end) and so is a larger file, before anything is held in memory.
+EFileRead ReadRegularFile(const std::string& szPath, std::size_t nMaxSize, std::vector<std::uint8_t>& data);
 bool WriteWholeFile(const std::string& szPath, const void* pData, std::size_t nSize);
 bool RemoveFile(const std::string& szPath);
 // Deletes a file unless it is marked read-only, as the Windows file

@@ -18,6 +18,11 @@ namespace zeb::platform {
 // and nowhere else.
 std::string ResolveSerialPortName(const std::string& szPortName);
 
+// True for the names a port may be configured with: an absolute device
+// path without "." or ".." components, or "COMn" with or without "\\.\".
+// Nothing else is opened (no path relative to the working folder).
+bool IsSerialPortName(const std::string& szPortName);
+
 // The line speeds a port can be set to, lowest first.
 std::span<const std::uint32_t> SerialBaudRates();
 

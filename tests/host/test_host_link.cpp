@@ -542,7 +542,6 @@ TEST_F(HostLinkTest, SendRequestCapturesCardDataByCode) {
     std::string szMessage = c.szSpec + "00" + c.szCode + std::string(400, '.');
     szMessage.replace(c.iCard1, 21, "9410001234567890=2512");
     if (c.iCard2 >= 0) szMessage.replace(c.iCard2, 16, "9410009876543210");
-    szMessage += "\r";
     Info().szCardData1 = Info().szCardData2 = "unset";
     Info().inputs.clear();
     Input("DATA", szMessage);

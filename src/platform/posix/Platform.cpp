@@ -131,6 +131,34 @@ std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& szPath
   return data;
 }
 
+EFileRead ReadRegularFile(const std::string& szPath, std::size_t nMaxSize, std::vector<std::uint8_t>& data) {
+  // Not blocking: opening a pipe without a writer would wait for one.
+  const int fd = ::open(szPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return EFileRead::Missing;
+  struct stat st {};
+  EFileRead eResult = EFileRead::Read;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    eResult = EFileRead::NotRegular;
+  } else if (static_cast<std::uint64_t>(st.st_size) > nMaxSize) {
+    eResult = EFileRead::TooLarge;
+  } else {
+    // One byte more than allowed tells a file that grew meanwhile.
+    data.assign(nMaxSize + 1, 0);
+    std::size_t nDone = 0;
+    while (nDone < data.size()) {
+      const ssize_t n = ::read(fd, data.data() + nDone, data.size() - nDone);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) eResult = EFileRead::Missing;
+      if (n <= 0) break;
+      nDone += static_cast<std::size_t>(n);
+    }
+    if (nDone > nMaxSize) eResult = EFileRead::TooLarge;
+    data.resize(eResult == EFileRead::Read ? nDone : 0);
+  }
+  ::close(fd);
+  return eResult;
+}
+
 bool WriteWholeFile(const std::string& szPath, const void* pData, std::size_t nSize) {
   int fd = ::open(szPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return false;
