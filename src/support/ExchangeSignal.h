@@ -1,7 +1,7 @@
 // Wakes the thread that waits in an exchange with a peer (terminal or
 // device) when something it looks at may have changed: bytes received, the
 // port lost or closed, a cancel asked by the POS, the instance's stop flag,
-// the status window's cancel button. One per instance record.
+// the status window's buttons. One per instance record.
 #pragma once
 
 #include <condition_variable>
@@ -12,8 +12,8 @@
 
 class CExchangeSignal {
 public:
-  // The span of one exchange; a cancel asked outside every exchange is
-  // forgotten, and each exchange starts without one.
+  // The span of one exchange; a cancel or confirmation asked outside every
+  // exchange is forgotten, and each exchange starts without one.
   void BeginExchange();
   void EndExchange();
 
@@ -21,6 +21,10 @@ public:
   bool RequestCancel();
   // True once for a cancel asked during the running exchange.
   bool TakeCancel();
+
+  // The same for a confirmation (Enter on a device's exchange).
+  bool RequestConfirm();
+  bool TakeConfirm();
 
   // Any thread: the waiter shall look again.
   void Notify();
@@ -30,8 +34,8 @@ public:
   // function); once this returns, the previous one is not running.
   void SetWaker(std::function<void()> fnWake);
 
-  // Blocks until Notify or RequestCancel was called after the previous
-  // wait returned, or until the deadline comes.
+  // Blocks until Notify, RequestCancel or RequestConfirm was called after
+  // the previous wait returned, or until the deadline comes.
   void WaitUntil(const zeb::platform::Deadline& deadline);
 
   // The clock that times the exchanges: the system's unless a test hands
@@ -40,10 +44,14 @@ public:
   void UseClock(const zeb::platform::Clock& clock) { m_clock = &clock; }
 
 private:
+  bool Request(bool& bFlag);
+  bool Take(bool& bFlag);
+
   std::mutex m_lock;
   std::condition_variable m_changed;
   bool m_bPending = false;
   bool m_bCancel = false;
+  bool m_bConfirm = false;
   int m_iExchanges = 0;
   std::mutex m_wakerLock;
   std::function<void()> m_fnWake;
