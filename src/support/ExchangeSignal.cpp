@@ -1,5 +1,7 @@
 #include "support/ExchangeSignal.h"
 
+#include <utility>
+
 void CExchangeSignal::BeginExchange() {
   std::lock_guard lock(m_lock);
   if (m_iExchanges++ == 0) m_bCancel = m_bConfirm = false;
@@ -39,6 +41,13 @@ void CExchangeSignal::Notify() {
     m_bPending = true;
   }
   m_changed.notify_all();
+  std::lock_guard waker(m_wakerLock);
+  if (m_fnWake) m_fnWake();
+}
+
+void CExchangeSignal::SetWaker(std::function<void()> fnWake) {
+  std::lock_guard waker(m_wakerLock);
+  m_fnWake = std::move(fnWake);
 }
 
 void CExchangeSignal::WaitUntil(const zeb::platform::Deadline& deadline) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 
 #include "platform/Clock.h"
@@ -28,6 +29,11 @@ public:
   // Any thread: the waiter shall look again.
   void Notify();
 
+  // For a waiter that blocks elsewhere than in WaitUntil (on a socket):
+  // Notify calls fnWake as well until it is replaced or removed (an empty
+  // function); once this returns, the previous one is not running.
+  void SetWaker(std::function<void()> fnWake);
+
   // Blocks until Notify, RequestCancel or RequestConfirm was called after
   // the previous wait returned, or until the deadline comes.
   void WaitUntil(const zeb::platform::Deadline& deadline);
@@ -47,6 +53,8 @@ private:
   bool m_bCancel = false;
   bool m_bConfirm = false;
   int m_iExchanges = 0;
+  std::mutex m_wakerLock;
+  std::function<void()> m_fnWake;
   const zeb::platform::Clock* m_clock = &zeb::platform::SystemClock();
 };
 
