@@ -2,8 +2,10 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "ZEB_Module.h"
+#include "catalogue/InterfaceGroups.h"
 #include "catalogue/RunSpec.h"
 #include "engine/Run_InputOutput.h"
 #include "engine/Run_MakeSendMsg.h"
@@ -24,7 +26,6 @@ constexpr int kCodeOffset = 4;
 constexpr int kCodeLength = 2;
 
 // The request groups every host work has: message head, header, body.
-constexpr int kRequiredGroups[] = {GROUP_MESSAGE_HEAD, GROUP_HEADER, GROUP_BODY};
 
 // Where the card data stands in a message the caller built.
 struct SCardDataPlace {
@@ -91,10 +92,10 @@ int CRun_I_Net::Run_AnalyzeInputInfo(CRun_ProcInfo& info) {
 int CRun_I_Net::Run_MakeSendMsg(CRun_ProcInfo& info) {
   ClearBytes(info.send);
   const RunSpec& runSpec = *info.pCurrentRunSpec;
-  for (int iGroup : kRequiredGroups)
-    if (!runSpec.SendGroups.contains(iGroup))
-      PGM_KILL(kUnit, "CRun_I_Net::Run_MakeSendMsg", __LINE__, "RunSpec[%s] SendGroup[%d] missing",
-               runSpec.szName, iGroup);
+  // The verification refused such a work; meeting one is a fault of the module.
+  if (const std::vector<int> missing = MissingRequestGroups(runSpec); !missing.empty())
+    PGM_KILL(kUnit, "CRun_I_Net::Run_MakeSendMsg", __LINE__, "RunSpec[%s] SendGroup[%d] missing",
+             runSpec.szName, missing.front());
   return Run_MakeSendMsgGroups(info, runSpec.SendGroups, info.send);
 }
 
