@@ -90,7 +90,28 @@ void Record(int exchange, const std::string& text) {
   std::fflush(stdout);
 }
 
-std::string Shown(const Bytes& bytes) {
+// Runs of this many digits or more may be card numbers: the record keeps
+// their first six digits only. Amounts and dates stay readable.
+constexpr std::size_t kCardNumberDigits = 13;
+constexpr std::size_t kShownCardDigits = 6;
+
+bool IsDigit(std::uint8_t c) { return c >= '0' && c <= '9'; }
+
+// The bytes with every digit of a possible card number after its sixth as '*'.
+Bytes MaskedCardNumbers(Bytes bytes) {
+  for (std::size_t at = 0; at < bytes.size();) {
+    std::size_t end = at;
+    while (end < bytes.size() && IsDigit(bytes[end])) ++end;
+    if (end - at >= kCardNumberDigits)
+      std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(at + kShownCardDigits),
+                bytes.begin() + static_cast<std::ptrdiff_t>(end), '*');
+    at = end == at ? at + 1 : end;
+  }
+  return bytes;
+}
+
+std::string Shown(const Bytes& shown) {
+  const Bytes bytes = MaskedCardNumbers(shown);
   std::string out;
   for (std::uint8_t c : bytes) {
     if (c >= 0x20 && c < 0x7F && c != '\\') {
