@@ -76,6 +76,13 @@ int CRunExecute_Equipment::OpenAndWrite(const char* szFunc, const std::string& s
   return iTimeOut == 0 ? 0 : 1;
 }
 
+bool CRunExecute_Equipment::EndedByLink(int iRecv, const std::string& szPort, std::uint32_t dwBaudRate) {
+  if (iRecv == ZEB_ERR_RECV_DESTROYED || iRecv == ZEB_ERR_RECV_STEP) return true;
+  if (iRecv != ZEB_ERR_PORT_CLOSED) return false;
+  m_pSerial->CommPortOpen(szPort, dwBaudRate);
+  return true;
+}
+
 bool CRunExecute_Equipment::CancelOnDevice(const char* szFunc, int iResult,
                                            std::span<const std::uint8_t> cancel, int& iOut) {
   const auto reason = std::find_if(std::begin(kCancelReasons), std::end(kCancelReasons),

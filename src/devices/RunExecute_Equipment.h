@@ -48,6 +48,10 @@ protected:
   int OpenAndWrite(const char* szFunc, const std::string& szPort, std::uint32_t dwBaudRate,
                    const std::uint8_t* pSend, int nSend, int iTimeOut);
   bool Write(std::span<const std::uint8_t> bytes);
+  // True when the answer ends the exchange before any judgement: a
+  // destroyed answer or a lost receive step (both reported when they came),
+  // or the port lost, reopened for what follows while this exchange is lost.
+  bool EndedByLink(int iRecv, const std::string& szPort, std::uint32_t dwBaudRate);
   // A cancel, time-out or damaged answer: its message, the device told to
   // cancel. iResult, or ZEB_ERR_PORT_WRITE when the cancel was not written.
   // False when iResult is none of those.

@@ -21,11 +21,7 @@ int CRunExecute_Equipment_MultiPAD::Equipment_TransactionSingle(const std::strin
     return iGoOn;
   CMultiPAD_RecvMachine machine(recv);
   const int iRecv = Equipment_RecvWait(machine, iTimeOut, false);
-  if (iRecv == ZEB_ERR_RECV_DESTROYED || iRecv == ZEB_ERR_RECV_STEP) return iRecv;
-  if (iRecv == ZEB_ERR_PORT_CLOSED) {
-    Serial().CommPortOpen(szPort, dwBaudRate);
-    return iRecv;
-  }
+  if (EndedByLink(iRecv, szPort, dwBaudRate)) return iRecv;
   return JudgeRecv(iRecv, bRecv);
 }
 

@@ -28,12 +28,7 @@ int CRunExecute_Equipment_PIN::Equipment_TransactionSingle(const std::string& sz
       return Fail(kSingleFunc, __LINE__, ZEB_ERR_PORT_WRITE, "WriteComm POS Confirm Fail");
     iRecv = Equipment_RecvWait(machine, iTimeOut, true);
   }
-  if (iRecv == ZEB_ERR_RECV_DESTROYED || iRecv == ZEB_ERR_RECV_STEP) return iRecv;
-  if (iRecv == ZEB_ERR_PORT_CLOSED) {
-    // Reopened for what follows; this exchange is lost.
-    Serial().CommPortOpen(szPort, dwBaudRate);
-    return iRecv;
-  }
+  if (EndedByLink(iRecv, szPort, dwBaudRate)) return iRecv;
   return JudgeRecv(iRecv, bRecv);
 }
 
