@@ -1,4 +1,4 @@
-// Simulators (catsim, padsim) as child processes of the tests: started
+// Simulators (catsim, padsim, hostsim) as child processes of the tests: started
 // with their pseudo-terminal linked where the module looks for a port, their
 // record collected from their stdout as it arrives.
 #pragma once
@@ -32,7 +32,8 @@ inline std::size_t Count(const std::string& szText, const std::string& szPart) {
 }
 
 // A simulator run as a child process (its program path first in args)
-// that prints its device path as its first line and then its record.
+// that prints its device path (or port) as its first line and then its
+// record.
 class CSimulatorProcess {
 public:
   explicit CSimulatorProcess(std::vector<std::string> args) {
@@ -57,6 +58,12 @@ public:
     std::lock_guard lock(m_lock);
     const std::size_t nEnd = m_szText.find('\n');
     return nEnd == std::string::npos ? "" : m_szText.substr(0, nEnd);
+  }
+
+  // Everything printed so far, the first line too.
+  std::string Output() const {
+    std::lock_guard lock(m_lock);
+    return m_szText;
   }
 
   // Everything recorded so far: a line per byte sequence and event.
