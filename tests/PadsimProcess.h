@@ -10,6 +10,18 @@
 
 namespace zebtest {
 
+// Bytes as padsim's record shows them: "02 00 04 A0".
+inline std::string HexRecord(const std::string& bytes) {
+  static const char* const kDigits = "0123456789ABCDEF";
+  std::string text;
+  for (unsigned char c : bytes) {
+    if (!text.empty()) text += ' ';
+    text += kDigits[c >> 4];
+    text += kDigits[c & 15];
+  }
+  return text;
+}
+
 class CPadsim : public CSimulatorProcess {
 public:
   CPadsim(const std::string& szModuleFolder, int iComPort, std::vector<std::string> args)

@@ -27,6 +27,7 @@ namespace {
 using namespace std::string_literals;
 using zebtest::ComPort;
 using zebtest::CPadsim;
+using zebtest::HexRecord;
 using zebtest::Inputs;
 using zebtest::NewInstance;
 using zebtest::Output;
@@ -37,17 +38,6 @@ const std::string kEnd = "RX 02 00 02 04 03 05";
 const std::string kSignConfirm = "RX 02 00 02 A2 03 A3";
 const std::string kSignCancel = "RX 02 00 02 AC 03 AD";
 constexpr const char* kSignRequest = "Equipment/SYS/Read/SignRequest_A1";
-
-std::string Hex(const std::string& bytes) {
-  static const char* const kDigits = "0123456789ABCDEF";
-  std::string text;
-  for (unsigned char c : bytes) {
-    if (!text.empty()) text += ' ';
-    text += kDigits[c >> 4];
-    text += kDigits[c & 15];
-  }
-  return text;
-}
 
 class DeviceApiTest : public zebtest::CatsimTest {
 protected:
@@ -121,7 +111,7 @@ TEST_F(DeviceApiTest, ASignatureRequestEndsAsTheBitmapWithTheExactFramesOnTheWir
   szRequest += static_cast<char>(cLrc);
   const std::string szRecord = pad.Record();
   const std::size_t nInit = szRecord.find(kInitialise);
-  const std::size_t nRequest = szRecord.find("RX " + Hex(szRequest));
+  const std::size_t nRequest = szRecord.find("RX " + HexRecord(szRequest));
   const std::size_t nEnd = szRecord.find(kEnd);
   ASSERT_NE(nInit, std::string::npos);
   ASSERT_NE(nRequest, std::string::npos);
@@ -255,7 +245,7 @@ TEST_F(DeviceApiTest, ACompositeSignatureInRealModeRunsItsDeviceWorkInRealModeAn
   EXPECT_EQ(Output(iProcID, "Compress Method"), "10");
   EXPECT_EQ(Output(iProcID, "Model No"), "P10");
   EXPECT_EQ(zebtest::ReadText(Bitmap()), zebtest::ReadText(ExpectedBitmap()));
-  EXPECT_NE(pad.Record().find("RX 02 00 52 A1 " + Hex(szKey)), std::string::npos);
+  EXPECT_NE(pad.Record().find("RX 02 00 52 A1 " + HexRecord(szKey)), std::string::npos);
   ZEB_Destroy(iProcID);
 }
 

@@ -20,23 +20,13 @@ namespace {
 using namespace std::string_literals;
 using devicetest::CPadsim;
 using zebtest::ComPort;
+using zebtest::HexRecord;
 
 const std::string kKekA = "Kek#A-01";
 // The port's own report of the lost line, then the link's.
 const std::string kLineLost =
     "[Serial Controller] :: 이벤트를 기다리는 중에 오류가 발생. WaitCommEvent LastErr[5]\r\n"
     "[Serial Controller] Comm Port Close : Step[0], DataSize[0].\r\n";
-
-std::string HexRecord(const std::string& bytes) {
-  static const char* const kDigits = "0123456789ABCDEF";
-  std::string text;
-  for (unsigned char c : bytes) {
-    if (!text.empty()) text += ' ';
-    text += kDigits[c >> 4];
-    text += kDigits[c & 15];
-  }
-  return text;
-}
 
 std::string ReadFile(const std::string& szPath) {
   std::ifstream file(szPath, std::ios::binary);
