@@ -3,13 +3,12 @@
 // README.md for the options and the scenario format.
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "Recorder.h"
 #include "Scenario.h"
-#include "System.h"
+#include "SimulatorLine.h"
 #include "Terminal.h"
 #include "ZEB_Module.h"
 #include "platform/Platform.h"
@@ -85,11 +84,9 @@ struct Options {
 }
 
 int NumberArgument(const std::string& szOption, const char* szValue) {
-  char* pEnd = nullptr;
-  long iValue = std::strtol(szValue, &pEnd, 10);
-  if (*szValue == '\0' || *pEnd != '\0' || iValue < 0 || iValue > 86400000)
-    UsageError(szOption + " needs a number");
-  return static_cast<int>(iValue);
+  int iValue = 0;
+  if (!ReadNumberOption(szValue, iValue)) UsageError(szOption + " needs a number");
+  return iValue;
 }
 
 bool ParseActionOption(const std::string& szOption, int argc, char** argv, int& i, Options& options) {
@@ -233,13 +230,8 @@ int main(int argc, char** argv) {
 
   std::string szError;
   std::unique_ptr<SerialLine> line =
-      options.szDevice.empty() ? SerialLine::OpenPseudoTerminal(szError)
-                               : SerialLine::OpenDevice(options.szDevice, options.iBaudrate, szError);
+      OpenLinkedLine(options.szDevice, options.iBaudrate, options.szLink, szError);
   if (!line) {
-    std::fprintf(stderr, "catsim: %s\n", szError.c_str());
-    return 1;
-  }
-  if (!options.szLink.empty() && !MakeLink(line->Name(), options.szLink, szError)) {
     std::fprintf(stderr, "catsim: %s\n", szError.c_str());
     return 1;
   }
@@ -250,9 +242,9 @@ int main(int argc, char** argv) {
   std::FILE* pRecord = nullptr;
   if (options.bVerbose) recorder.AddSink(stdout);
   if (!options.szRecordFile.empty()) {
-    pRecord = std::fopen(options.szRecordFile.c_str(), "w");
+    pRecord = OpenRecordFile(options.szRecordFile, szError);
     if (pRecord == nullptr) {
-      std::fprintf(stderr, "catsim: %s: %s\n", options.szRecordFile.c_str(), std::strerror(errno));
+      std::fprintf(stderr, "catsim: %s\n", szError.c_str());
       if (!options.szLink.empty()) RemoveLink(options.szLink, line->Name());
       return 1;
     }

@@ -1,16 +1,14 @@
 // padsim: a sign pad, a PIN pad or a MultiPAD on a pseudo-terminal or a
 // serial device, for POS developers without a pad and for the module's own
 // tests. See README.md for the options and the stroke file.
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
 
-#include "../catsim/System.h"
+#include "../catsim/SimulatorLine.h"
 #include "Pad.h"
 #include "platform/Platform.h"
 
@@ -50,11 +48,9 @@ struct Options {
 }
 
 int NumberArgument(const std::string& szOption, const char* szValue) {
-  char* pEnd = nullptr;
-  long iValue = std::strtol(szValue, &pEnd, 10);
-  if (*szValue == '\0' || *pEnd != '\0' || iValue < 0 || iValue > 86400000)
-    UsageError(szOption + " needs a number");
-  return static_cast<int>(iValue);
+  int iValue = 0;
+  if (!catsim::ReadNumberOption(szValue, iValue)) UsageError(szOption + " needs a number");
+  return iValue;
 }
 
 // "x y" a point (decimal), "lift" a pen lift, "restart" the customer
@@ -248,8 +244,7 @@ private:
   bool HangUpAndReturn() {
     std::string szError;
     std::unique_ptr<SerialLine> next =
-        m_options.szLink.empty() ? nullptr : SerialLine::OpenPseudoTerminal(szError);
-    if (next && !catsim::MakeLink(next->Name(), m_options.szLink, szError)) next.reset();
+        m_options.szLink.empty() ? nullptr : catsim::OpenLinkedLine("", 0, m_options.szLink, szError);
     m_line->HangUp();
     m_record.Line("-- hang-up");
     if (!next) {
@@ -276,13 +271,8 @@ int main(int argc, char** argv) {
 
   std::string szError;
   std::unique_ptr<SerialLine> line =
-      options.szDevice.empty() ? SerialLine::OpenPseudoTerminal(szError)
-                               : SerialLine::OpenDevice(options.szDevice, options.iBaudrate, szError);
+      catsim::OpenLinkedLine(options.szDevice, options.iBaudrate, options.szLink, szError);
   if (!line) {
-    std::fprintf(stderr, "padsim: %s\n", szError.c_str());
-    return 1;
-  }
-  if (!options.szLink.empty() && !catsim::MakeLink(line->Name(), options.szLink, szError)) {
     std::fprintf(stderr, "padsim: %s\n", szError.c_str());
     return 1;
   }
@@ -293,9 +283,9 @@ int main(int argc, char** argv) {
   std::FILE* pRecord = nullptr;
   if (options.bVerbose) record.AddSink(stdout);
   if (!options.szRecordFile.empty()) {
-    pRecord = std::fopen(options.szRecordFile.c_str(), "w");
+    pRecord = catsim::OpenRecordFile(options.szRecordFile, szError);
     if (pRecord == nullptr) {
-      std::fprintf(stderr, "padsim: %s: %s\n", options.szRecordFile.c_str(), std::strerror(errno));
+      std::fprintf(stderr, "padsim: %s\n", szError.c_str());
       if (!options.szLink.empty()) catsim::RemoveLink(options.szLink, line->Name());
       return 1;
     }
