@@ -49,6 +49,16 @@ protected:
     return true;
   }
 
+  // The port opened on the pseudo-terminal, then the line dropped under it:
+  // the watch ends and closes the port, leaving nothing queued.
+  void OpenAndHangUp(CPty& pty, CRunExecute_Serial& port) {
+    ASSERT_EQ(port.CommPortOpen(pty.SlavePath(), 9600), ZEB_OK);
+    pty.CloseMaster();
+    ASSERT_TRUE(WaitFor([&] { return !port.IsOpen(); }));
+    std::uint8_t c = 0;
+    EXPECT_FALSE(port.QueueGetByte(c));
+  }
+
   // The hexadecimal text of every "[READ]" line, joined.
   std::string ReadTrace() {
     std::string szTrace;
@@ -307,11 +317,7 @@ TEST_F(SerialPortTest, AChunkThatDoesNotFitIsDroppedWhole) {
 TEST_F(SerialPortTest, AHangUpEndsTheWatchAndClosesThePort) {
   CPty pty;
   CRunExecute_Serial port(Info());
-  ASSERT_EQ(port.CommPortOpen(pty.SlavePath(), 9600), ZEB_OK);
-  pty.CloseMaster();
-  ASSERT_TRUE(WaitFor([&] { return !port.IsOpen(); }));
-  std::uint8_t c = 0;
-  EXPECT_FALSE(port.QueueGetByte(c));
+  ASSERT_NO_FATAL_FAILURE(OpenAndHangUp(pty, port));
   // The owner finds the port gone while it needs it, as a receive does.
   port.TakeLossReport();
   EXPECT_EQ(Info().szError,
@@ -326,11 +332,7 @@ TEST_F(SerialPortTest, APortLostAfterItsLastUseIsLoggedButNotReported) {
   CPty pty;
   {
     CRunExecute_Serial port(Info());
-    ASSERT_EQ(port.CommPortOpen(pty.SlavePath(), 9600), ZEB_OK);
-    pty.CloseMaster();
-    ASSERT_TRUE(WaitFor([&] { return !port.IsOpen(); }));
-    std::uint8_t c = 0;
-    EXPECT_FALSE(port.QueueGetByte(c));
+    ASSERT_NO_FATAL_FAILURE(OpenAndHangUp(pty, port));
   }
   EXPECT_EQ(Info().szError, "");
   const std::string szLogs = Logs();
