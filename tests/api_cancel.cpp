@@ -2,6 +2,7 @@
 // or confirms a running exchange from another thread.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -18,6 +19,24 @@ struct SRequest {
   int (*fnRequest)(int);
 };
 const SRequest kRequests[] = {{"ZEB_Cancel", ZEB_Cancel}, {"ZEB_Confirm", ZEB_Confirm}};
+
+struct SWaitingCall {
+  bool bAsked; // the ENQ came while the call ran
+  int iResult;
+};
+
+// A terminal exchange of the instance against the terminal that never
+// answers: whileWaiting runs once the ENQ is on the line and the call waits
+// for the terminal; the call ends before this returns.
+SWaitingCall ReadyCheckWhile(CMuteTerminal& terminal, int iProcID,
+                             const std::function<void()>& whileWaiting) {
+  int iResult = 0;
+  std::thread call([&] { iResult = ZEB_Execute(iProcID, "PaymentTerminal/SYS/ReadyCheck"); });
+  const bool bAsked = terminal.HearUntil("\x05");
+  whileWaiting();
+  call.join();
+  return {bAsked, iResult};
+}
 
 } // namespace
 
@@ -46,14 +65,10 @@ TEST_F(ApiCancelTest, TheRunningExchangeEndsAsAPOSCancel) {
   CMuteTerminal terminal;
   const int iProcID = ZEB_Creat();
   ASSERT_EQ(ZEB_Input(iProcID, "@/PaymentTerminal/Port", terminal.SlavePath().c_str()), ZEB_OK);
-  int iResult = 0;
-  std::thread call([&] { iResult = ZEB_Execute(iProcID, "PaymentTerminal/SYS/ReadyCheck"); });
-  // The ENQ is on the line: the call waits for the terminal.
-  const bool bAsked = terminal.HearUntil("\x05");
-  EXPECT_EQ(ZEB_Cancel(iProcID), ZEB_OK);
-  call.join();
-  ASSERT_TRUE(bAsked);
-  EXPECT_EQ(iResult, ZEB_ERR_POS_CANCEL);
+  const SWaitingCall call =
+      ReadyCheckWhile(terminal, iProcID, [&] { EXPECT_EQ(ZEB_Cancel(iProcID), ZEB_OK); });
+  ASSERT_TRUE(call.bAsked);
+  EXPECT_EQ(call.iResult, ZEB_ERR_POS_CANCEL);
   EXPECT_TRUE(terminal.HearUntil("\x10\x10\x10")) << "the terminal is told to cancel";
   EXPECT_NE(Logs().find("Serial POS Cancel"), std::string::npos);
   ZEB_Destroy(iProcID);
@@ -63,14 +78,12 @@ TEST_F(ApiCancelTest, TheTerminalExchangeTakesNoConfirmation) {
   CMuteTerminal terminal;
   const int iProcID = ZEB_Creat();
   ASSERT_EQ(ZEB_Input(iProcID, "@/PaymentTerminal/Port", terminal.SlavePath().c_str()), ZEB_OK);
-  int iResult = 0;
-  std::thread call([&] { iResult = ZEB_Execute(iProcID, "PaymentTerminal/SYS/ReadyCheck"); });
-  const bool bAsked = terminal.HearUntil("\x05");
-  EXPECT_EQ(ZEB_Confirm(iProcID), ZEB_OK);
-  EXPECT_EQ(ZEB_Cancel(iProcID), ZEB_OK);
-  call.join();
-  ASSERT_TRUE(bAsked);
-  EXPECT_EQ(iResult, ZEB_ERR_POS_CANCEL) << "the confirmation did not end the wait";
+  const SWaitingCall call = ReadyCheckWhile(terminal, iProcID, [&] {
+    EXPECT_EQ(ZEB_Confirm(iProcID), ZEB_OK);
+    EXPECT_EQ(ZEB_Cancel(iProcID), ZEB_OK);
+  });
+  ASSERT_TRUE(call.bAsked);
+  EXPECT_EQ(call.iResult, ZEB_ERR_POS_CANCEL) << "the confirmation did not end the wait";
   EXPECT_NE(Logs().find("[ZEB_Confirm] iProcID[" + std::to_string(iProcID) + "], Exchange[Confirm]"),
             std::string::npos);
   ZEB_Destroy(iProcID);
