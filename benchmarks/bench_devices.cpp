@@ -10,6 +10,7 @@
 #include <string>
 
 #include "BenchSystem.h"
+#include "CpuShare.h"
 #include "catalogue/DB_Run_Make.h"
 #include "catalogue/RunSpec.h"
 #include "engine/Run_InputOutput.h"
@@ -56,7 +57,7 @@ void BM_SilentPadWait(benchmark::State& state) {
     return;
   }
   const RunSpec& work = *pinRequest;
-  double dWall = 0, dCpu = 0;
+  bench::CCpuShare share;
   for (auto _ : state) {
     CRun_ProcInfo info(1);
     info.InitProcInfo();
@@ -65,23 +66,16 @@ void BM_SilentPadWait(benchmark::State& state) {
     info.Para().SetPara(PARA_Equipment_TimeOut, kSilentTimeOutMs, 1);
     info.pCurrentRunSpec = &work;
     info.inputs["PIN Kind"] = SecureBytes{'0', '0', 0};
-    const double dCpuStart = bench::CpuSeconds();
-    const double dStart = bench::WallSeconds();
-    const int iResult = CreateRunInterface(work.iRun_Interface)->Run_Unit(info);
-    const double dElapsed = bench::WallSeconds() - dStart;
-    dCpu += bench::CpuSeconds() - dCpuStart;
-    dWall += dElapsed;
+    int iResult = 0;
+    const double dElapsed =
+        share.Time([&] { iResult = CreateRunInterface(work.iRun_Interface)->Run_Unit(info); });
     if (iResult != -7003) {
       state.SkipWithError(("result " + std::to_string(iResult) + ": " + info.szError).c_str());
       break;
     }
     state.SetIterationTime(dElapsed);
   }
-  if (dWall <= 0) return;
-  const double dShare = 100 * dCpu / dWall;
-  state.counters["cpu_ms"] = benchmark::Counter(dCpu * 1000, benchmark::Counter::kAvgIterations);
-  state.counters["cpu_pct_of_core"] = dShare;
-  state.SetLabel(dShare < 1 ? "under the 1% target" : "ABOVE the 1% target");
+  share.Report(state);
 }
 BENCHMARK(BM_SilentPadWait)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 

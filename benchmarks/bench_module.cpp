@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "BenchSystem.h"
+#include "CpuShare.h"
 #include "ZEB_Module.h"
 
 namespace {
@@ -256,28 +257,20 @@ BENCHMARK(BM_CreditApprovalOverPty)->UseManualTime()->Iterations(20)->Unit(bench
 // wait blocks on the port and the clock, it does not poll.
 void MeasureSilentWait(benchmark::State& state) {
   const std::unique_ptr<bench::CChildProcess> pSimulator = StartSimulator(state);
-  double dWall = 0, dCpu = 0;
+  bench::CCpuShare share;
   for (auto _ : state) {
     CInstance instance;
     auto inputs = CreditInputs(kSilentAmount);
     inputs.emplace_back("@/PaymentTerminal/TimeOut", kSilentTimeOutMs);
-    const double dCpuStart = bench::CpuSeconds();
-    const double dStart = bench::WallSeconds();
-    const int iResult = instance.Run(kCreditApproval, inputs);
-    const double dElapsed = bench::WallSeconds() - dStart;
-    dCpu += bench::CpuSeconds() - dCpuStart;
-    dWall += dElapsed;
+    int iResult = 0;
+    const double dElapsed = share.Time([&] { iResult = instance.Run(kCreditApproval, inputs); });
     if (iResult != -7003) {
       state.SkipWithError(instance.Failure(iResult).c_str());
       break;
     }
     state.SetIterationTime(dElapsed);
   }
-  if (dWall <= 0) return;
-  const double dShare = 100 * dCpu / dWall;
-  state.counters["cpu_ms"] = benchmark::Counter(dCpu * 1000, benchmark::Counter::kAvgIterations);
-  state.counters["cpu_pct_of_core"] = dShare;
-  state.SetLabel(dShare < 1 ? "under the 1% target" : "ABOVE the 1% target");
+  share.Report(state);
 }
 
 // Without a display: the headless status window.
