@@ -67,9 +67,10 @@ bool CRunExecute_Equipment::Write(std::span<const std::uint8_t> bytes) {
   return m_pSerial->WriteComm(bytes.data(), static_cast<int>(bytes.size())) != 0;
 }
 
-int CRunExecute_Equipment::OpenAndWrite(const char* szFunc, const std::string& szPort,
-                                        std::uint32_t dwBaudRate, const std::uint8_t* pSend, int nSend,
-                                        int iTimeOut) {
+int CRunExecute_Equipment::BeginExchange(const char* szFunc, const std::string& szPort,
+                                         std::uint32_t dwBaudRate, const std::uint8_t* pSend, int nSend,
+                                         int iTimeOut) {
+  ShowStateView(false);
   if (int iResult = m_pSerial->CommPortOpen(szPort, dwBaudRate); iResult != 0) return iResult;
   if (m_pSerial->WriteComm(pSend, nSend) == 0)
     return Fail(szFunc, __LINE__, ZEB_ERR_PORT_WRITE, "WriteComm SendMsg Fail");

@@ -43,10 +43,11 @@ protected:
   // ZEB_ERR_PORT_CLOSED. The machine starts empty.
   int Equipment_RecvWait(CEquipment_RecvMachine& machine, int iTimeOut, bool bConfirm);
 
-  // Opens the port and writes the request; 1 when the exchange goes on, else
-  // its result (0 for a time-out of 0: nothing to wait for).
-  int OpenAndWrite(const char* szFunc, const std::string& szPort, std::uint32_t dwBaudRate,
-                   const std::uint8_t* pSend, int nSend, int iTimeOut);
+  // The status window as its setting says, the port opened and the request
+  // written; 1 when the exchange goes on, else its result (0 for a time-out
+  // of 0: nothing to wait for).
+  int BeginExchange(const char* szFunc, const std::string& szPort, std::uint32_t dwBaudRate,
+                    const std::uint8_t* pSend, int nSend, int iTimeOut);
   bool Write(std::span<const std::uint8_t> bytes);
   // True when the answer ends the exchange before any judgement: a
   // destroyed answer or a lost receive step (both reported when they came),

@@ -16,8 +16,7 @@ int CRunExecute_Equipment_MultiPAD::Equipment_TransactionSingle(const std::strin
                                                                 const std::uint8_t* pSend, int nSend,
                                                                 std::uint32_t dwBaudRate, int iTimeOut,
                                                                 SecureBytes& recv, bool bRecv) {
-  ShowStateView(false);
-  if (int iGoOn = OpenAndWrite(kSingleFunc, szPort, dwBaudRate, pSend, nSend, iTimeOut); iGoOn != 1)
+  if (int iGoOn = BeginExchange(kSingleFunc, szPort, dwBaudRate, pSend, nSend, iTimeOut); iGoOn != 1)
     return iGoOn;
   CMultiPAD_RecvMachine machine(recv);
   const int iRecv = Equipment_RecvWait(machine, iTimeOut, false);

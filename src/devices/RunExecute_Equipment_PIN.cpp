@@ -17,8 +17,7 @@ int CRunExecute_Equipment_PIN::Equipment_TransactionSingle(const std::string& sz
                                                            const std::uint8_t* pSend, int nSend,
                                                            std::uint32_t dwBaudRate, int iTimeOut,
                                                            SecureBytes& recv, bool bRecv) {
-  ShowStateView(false);
-  if (int iGoOn = OpenAndWrite(kSingleFunc, szPort, dwBaudRate, pSend, nSend, iTimeOut); iGoOn != 1)
+  if (int iGoOn = BeginExchange(kSingleFunc, szPort, dwBaudRate, pSend, nSend, iTimeOut); iGoOn != 1)
     return iGoOn;
   CPINPad_RecvMachine machine(recv);
   int iRecv = Equipment_RecvWait(machine, iTimeOut, true);

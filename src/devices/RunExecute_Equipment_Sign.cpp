@@ -32,8 +32,7 @@ int CRunExecute_Equipment_Sign::Equipment_TransactionSingle(const std::string& s
                                                             std::uint32_t dwBaudRate, int iTimeOut,
                                                             SecureBytes& recv, bool bFrameExpected,
                                                             bool bSigning) {
-  ShowStateView(false);
-  if (int iGoOn = OpenAndWrite(kSingleFunc, szPort, dwBaudRate, pSend, nSend, iTimeOut); iGoOn != 1)
+  if (int iGoOn = BeginExchange(kSingleFunc, szPort, dwBaudRate, pSend, nSend, iTimeOut); iGoOn != 1)
     return iGoOn;
   CSignPad_RecvMachine machine(recv);
   int iRecv = ZEB_ERR_LINK_UNHANDLED;
