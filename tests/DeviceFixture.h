@@ -65,14 +65,12 @@ protected:
     Info().bBinaryFrame = true;
   }
   void TearDown() override {
-    m_padsims.clear();
+    m_padsims.Clear();
     EngineTest::TearDown();
   }
 
   CPadsim& StartPadsim(int iComPort, const std::vector<std::string>& args) {
-    m_padsims.push_back(std::make_unique<CPadsim>(m_szFolder, iComPort, args));
-    EXPECT_NE(m_padsims.back()->Device(), "") << "padsim did not start";
-    return *m_padsims.back();
+    return m_padsims.Start(m_szFolder, iComPort, args);
   }
 
   void SetPara(int iParaID, const std::string& szValue) { Info().Para().SetPara(iParaID, szValue, 1); }
@@ -90,7 +88,7 @@ protected:
         m_szFolder, [this] { return Logs(); }, szText, nCount);
   }
 
-  std::vector<std::unique_ptr<CPadsim>> m_padsims;
+  zebtest::CPadsims m_padsims;
 };
 
 } // namespace devicetest

@@ -2,6 +2,9 @@
 // linked at <module folder>/ports/COMn, where the module finds "\\.\COMn".
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,6 +37,20 @@ private:
                 {PADSIM_PATH, "--link", szModuleFolder + "ports/COM" + std::to_string(iComPort), "-v"});
     return args;
   }
+};
+
+// The pad simulators of one test; Clear (or the end of the set) stops them.
+class CPadsims {
+public:
+  CPadsim& Start(const std::string& szModuleFolder, int iComPort, const std::vector<std::string>& args) {
+    m_padsims.push_back(std::make_unique<CPadsim>(szModuleFolder, iComPort, args));
+    EXPECT_NE(m_padsims.back()->Device(), "") << "padsim did not start";
+    return *m_padsims.back();
+  }
+  void Clear() { m_padsims.clear(); }
+
+private:
+  std::vector<std::unique_ptr<CPadsim>> m_padsims;
 };
 
 } // namespace zebtest

@@ -48,14 +48,12 @@ protected:
         << zebtest::ReadText(EXAMPLES_WORKS_DIR "/20-devices.json");
   }
   void TearDown() override {
-    m_padsims.clear();
+    m_padsims.Clear();
     CatsimTest::TearDown();
   }
 
   CPadsim& StartPadsim(int iComPort, const std::vector<std::string>& args) {
-    m_padsims.push_back(std::make_unique<CPadsim>(m_szFolder, iComPort, args));
-    EXPECT_NE(m_padsims.back()->Device(), "") << "padsim did not start";
-    return *m_padsims.back();
+    return m_padsims.Start(m_szFolder, iComPort, args);
   }
 
   // The sealed signature data of the helper's drawing for the key text; the
@@ -82,7 +80,7 @@ protected:
     return szPath;
   }
 
-  std::vector<std::unique_ptr<CPadsim>> m_padsims;
+  zebtest::CPadsims m_padsims;
 };
 
 Inputs With(Inputs inputs, const Inputs& more) {
@@ -174,7 +172,7 @@ TEST_F(DeviceApiTest, TheInitialiseFramesWrongAnswers) {
     EXPECT_EQ(ZEB_Execute(iProcID, kSignRequest), c.iResult) << c.szName;
     EXPECT_EQ(Output(iProcID, "ErrorInfo"), c.szErrorInfo) << c.szName;
     ZEB_Destroy(iProcID);
-    m_padsims.clear();
+    m_padsims.Clear();
   }
 }
 
@@ -219,7 +217,7 @@ TEST_F(DeviceApiTest, TheMultiPADsAnswerAndItsWrongCRC) {
         << Output(iProcID, "ErrorInfo");
     EXPECT_EQ(Output(iProcID, "State"), "0123");
     ZEB_Destroy(iProcID);
-    m_padsims.clear();
+    m_padsims.Clear();
   }
   CPadsim& pad = StartPadsim(1, {"--pad", "multipad", "--bad-check", "1"});
   const int iProcID = NewInstance({{"@/Equipment/SCR/Port", ComPort(1)}});

@@ -106,7 +106,7 @@ TEST_F(SignLinkTest, StrokesAreShownAsTheyComeAndEnterAsksForTheSignature) {
     EXPECT_EQ(view.Button1Text(), c.szButton1) << c.szName;
     EXPECT_EQ(view.Button2Text(), kCancelButton) << c.szName;
     EXPECT_EQ(m_recv.size(), 36u) << c.szName; // the signature frame
-    m_padsims.clear();
+    m_padsims.Clear();
   }
 }
 
@@ -185,7 +185,7 @@ TEST_F(SignLinkTest, TheInitialiseFramesAnswersAreJudged) {
     EXPECT_NE(pad.Record().find("RX 02 00 04 A0 31 32 03 A4"), std::string::npos) << c.szName;
     EXPECT_TRUE(pad.WaitForRecord(c.szPadRecords)) << c.szName;
     m_pLink.reset();
-    m_padsims.clear();
+    m_padsims.Clear();
   }
 }
 

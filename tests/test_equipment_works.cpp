@@ -177,7 +177,7 @@ TEST_F(EquipmentWorkTest, ThePINPadsAnswersAreJudgedByWhatTheWorkExpects) {
       EXPECT_EQ(Output("PIN Block"), "1234FFFFFFFFFFFF") << c.szName;
     }
     EXPECT_TRUE(pad.WaitForRecord(c.szPadRecord)) << c.szName;
-    m_padsims.clear();
+    m_padsims.Clear();
   }
   EXPECT_NE(Logs().find("Recv Data ETX Error : Step[2], DataSize[22]."), std::string::npos);
 }
@@ -239,7 +239,7 @@ TEST_F(EquipmentWorkTest, TheMultiPADsAnswersAreCheckedByTheirCRC) {
     if (c.bCancelFrame) {
       EXPECT_TRUE(pad.WaitForRecord(szCancel)) << c.szName;
     }
-    m_padsims.clear();
+    m_padsims.Clear();
   }
 }
 
@@ -272,7 +272,7 @@ TEST_F(EquipmentWorkTest, TheMultiPADWaitsAsLongAsItsWorkAllows) {
     call.join();
     EXPECT_EQ(iResult, ZEB_ERR_TIMEOUT) << c.szWork;
     EXPECT_EQ(Errors(), "Serial Recv TimeOut\r\n") << c.szWork;
-    m_padsims.clear();
+    m_padsims.Clear();
   }
   Info().exchangeSignal.UseClock(zeb::platform::SystemClock());
 }
