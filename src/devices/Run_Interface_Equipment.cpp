@@ -34,16 +34,6 @@ void ClearBytes(SecureBytes& bytes) {
 
 int ParaNumber(CRun_ProcInfo& info, int iParaID) { return ReadDecimal32(info.Para().GetPara(iParaID)); }
 
-// The request of a device work: the verification refused a work without
-// the groups of its interface, so meeting one is a fault of the module.
-int BuildRequest(CRun_ProcInfo& info, const char* szUnit, const char* szFunc) {
-  ClearBytes(info.send);
-  const RunSpec& runSpec = *info.pCurrentRunSpec;
-  if (const std::vector<int> missing = MissingRequestGroups(runSpec); !missing.empty())
-    PGM_KILL(szUnit, szFunc, __LINE__, "RunSpec[%s] SendGroup[%d] missing", runSpec.szName, missing.front());
-  return Run_MakeSendMsgGroups(info, runSpec.SendGroups, info.send);
-}
-
 // The last byte of an STX ... ETX frame is its LRC.
 void SetLRC(SecureBytes& frame) {
   const std::size_t n = frame.size();
@@ -56,6 +46,19 @@ void SetCRC(SecureBytes& frame) {
   const std::size_t n = frame.size();
   if (n > 11 && frame[0] == EQUIPMENT_STX && frame[n - 1] == EQUIPMENT_ETX)
     StoreCrc16(frame.data() + 1, n - 4, frame.data() + n - 3);
+}
+
+// The request of a device work, finished with its device's check: the
+// verification refused a work without the groups of its interface, so
+// meeting one is a fault of the module.
+int BuildRequest(CRun_ProcInfo& info, const char* szUnit, const char* szFunc, void (*fnCheck)(SecureBytes&)) {
+  ClearBytes(info.send);
+  const RunSpec& runSpec = *info.pCurrentRunSpec;
+  if (const std::vector<int> missing = MissingRequestGroups(runSpec); !missing.empty())
+    PGM_KILL(szUnit, szFunc, __LINE__, "RunSpec[%s] SendGroup[%d] missing", runSpec.szName, missing.front());
+  if (int iResult = Run_MakeSendMsgGroups(info, runSpec.SendGroups, info.send); iResult != 0) return iResult;
+  fnCheck(info.send);
+  return 0;
 }
 
 // The port, line speed and time-out of a device work.
@@ -156,10 +159,7 @@ int MultiPADTimeOut(CRun_ProcInfo& info) {
 // ---- Sign pad ----
 
 int CRun_I_Equipment_Sign::Run_MakeSendMsg(CRun_ProcInfo& info) {
-  if (int iResult = BuildRequest(info, kSignUnit, "CRun_I_Equipment_Sign::Run_MakeSendMsg"); iResult != 0)
-    return iResult;
-  SetLRC(info.send);
-  return 0;
+  return BuildRequest(info, kSignUnit, "CRun_I_Equipment_Sign::Run_MakeSendMsg", SetLRC);
 }
 
 int CRun_I_Equipment_Sign::Run_AnalyzeRecvMsg(CRun_ProcInfo& info) {
@@ -207,10 +207,7 @@ int CRun_I_Equipment_Sign_SearchEquipment::Run_SendRecv(CRun_ProcInfo& info) {
 // ---- PIN pad ----
 
 int CRun_I_Equipment_PIN::Run_MakeSendMsg(CRun_ProcInfo& info) {
-  if (int iResult = BuildRequest(info, kPINUnit, "CRun_I_Equipment_PIN::Run_MakeSendMsg"); iResult != 0)
-    return iResult;
-  SetLRC(info.send);
-  return 0;
+  return BuildRequest(info, kPINUnit, "CRun_I_Equipment_PIN::Run_MakeSendMsg", SetLRC);
 }
 
 int CRun_I_Equipment_PIN_Single::Run_SendRecv(CRun_ProcInfo& info) {
@@ -225,11 +222,7 @@ int CRun_I_Equipment_PIN_Single::Run_SendRecv(CRun_ProcInfo& info) {
 // ---- MultiPAD ----
 
 int CRun_I_Equipment_MultiPAD::Run_MakeSendMsg(CRun_ProcInfo& info) {
-  if (int iResult = BuildRequest(info, kMultiPADUnit, "CRun_I_Equipment_MultiPAD::Run_MakeSendMsg");
-      iResult != 0)
-    return iResult;
-  SetCRC(info.send);
-  return 0;
+  return BuildRequest(info, kMultiPADUnit, "CRun_I_Equipment_MultiPAD::Run_MakeSendMsg", SetCRC);
 }
 
 int CRun_I_Equipment_MultiPAD_Single::Run_SendRecv(CRun_ProcInfo& info) {
