@@ -1,7 +1,5 @@
 #include "support/ExchangeSignal.h"
 
-#include "platform/Platform.h"
-
 void CExchangeSignal::BeginExchange() {
   std::lock_guard lock(m_lock);
   if (m_iExchanges++ == 0) m_bCancel = false;
@@ -17,9 +15,8 @@ bool CExchangeSignal::RequestCancel() {
     std::lock_guard lock(m_lock);
     if (m_iExchanges == 0) return false;
     m_bCancel = true;
-    m_bPending = true;
   }
-  m_changed.notify_all();
+  m_wakeup.Set();
   return true;
 }
 
@@ -30,20 +27,10 @@ bool CExchangeSignal::TakeCancel() {
   return bCancel;
 }
 
-void CExchangeSignal::Notify() {
-  {
-    std::lock_guard lock(m_lock);
-    m_bPending = true;
-  }
-  m_changed.notify_all();
-}
+void CExchangeSignal::Notify() { m_wakeup.Set(); }
 
 void CExchangeSignal::WaitUntil(std::uint64_t iDeadlineMs) {
-  std::unique_lock lock(m_lock);
-  while (!m_bPending) {
-    const std::uint64_t iNow = zeb::platform::MonotonicMs();
-    if (iNow >= iDeadlineMs) break;
-    m_changed.wait_for(lock, std::chrono::milliseconds(iDeadlineMs - iNow));
-  }
-  m_bPending = false;
+  if (m_wakeup.WaitUntil(iDeadlineMs) != zeb::platform::CWakeup::EWoken::Escape) return;
+  std::lock_guard lock(m_lock);
+  if (m_iExchanges > 0) m_bCancel = true;
 }

@@ -1,12 +1,15 @@
 // Wakes the thread that waits in an exchange with a peer (terminal or
 // device) when something it looks at may have changed: bytes received, the
 // port lost or closed, a cancel asked by the POS, the instance's stop flag,
-// the status window's cancel button. One per instance record.
+// the status window's cancel button. One per instance record. Where the
+// waiting thread has a window message queue, the wait keeps it going, and
+// ESC pressed in one of its windows is a cancel.
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
 #include <mutex>
+
+#include "platform/Wakeup.h"
 
 class CExchangeSignal {
 public:
@@ -24,14 +27,13 @@ public:
   void Notify();
 
   // Blocks until Notify or RequestCancel was called after the previous
-  // wait returned, or until the monotonic clock (MonotonicMs) reaches
-  // iDeadlineMs.
+  // wait returned, ESC was pressed in a window of this thread, or until
+  // the monotonic clock (MonotonicMs) reaches iDeadlineMs.
   void WaitUntil(std::uint64_t iDeadlineMs);
 
 private:
   std::mutex m_lock;
-  std::condition_variable m_changed;
-  bool m_bPending = false;
+  zeb::platform::CWakeup m_wakeup;
   bool m_bCancel = false;
   int m_iExchanges = 0;
 };

@@ -99,7 +99,7 @@ int WriteLogV(int iCategory, const char* szFormat, va_list args) {
 
   const std::string szPath = szFolder + "/" + DayFileName(now);
   std::lock_guard lock(g_logLock);
-  return zeb::platform::AppendToFile(szPath, line.data(), line.size()) ? 0 : -1;
+  return zeb::platform::AppendToTextFile(szPath, line) ? 0 : -1;
 }
 
 int WriteLog(int iCategory, const char* szFormat, ...) {

@@ -17,7 +17,13 @@ enum enumLogCategory {
 // Suffix of every error line that names its place in the source.
 #define ZEB_ERROR_LINE "%s\t\t\t[file:%s, func:%s, line:%d]"
 
+// The formats are C99's on every system (on Windows the build asks the
+// runtime for them); GCC calls that kind gnu_printf, clang printf.
+#if defined(__clang__)
 #define ZEB_PRINTF(f, a) __attribute__((format(printf, f, a)))
+#else
+#define ZEB_PRINTF(f, a) __attribute__((format(gnu_printf, f, a)))
+#endif
 
 int WriteLog(int iCategory, const char* szFormat, ...) ZEB_PRINTF(2, 3);
 int WriteLogV(int iCategory, const char* szFormat, va_list args);

@@ -14,12 +14,12 @@
 #include <string_view>
 
 #include "platform/Platform.h"
+#include "platform/RegistryPath.h"
 
 namespace zeb::platform {
 
 namespace {
 
-constexpr std::string_view kRootKey = "SOFTWARE\\Velmora\\Module";
 constexpr const char* kFileName = "registry.db";
 constexpr int kBusyTimeoutMs = 5000;
 
@@ -79,32 +79,6 @@ long ResultOf(int rc) {
   default:
     return kRegIoFailed;
   }
-}
-
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i)
-    if (AsciiLower(text[i]) != AsciiLower(prefix[i])) return false;
-  return true;
-}
-
-// The stored path of a key: kRegNotFound outside the root key,
-// kRegInvalidParameter for an empty path component.
-long ToStorePath(const std::string& szKeyPath, std::string& szStore) {
-  if (!StartsWithNoCase(szKeyPath, kRootKey)) return kRegNotFound;
-  std::string_view rest = std::string_view(szKeyPath).substr(kRootKey.size());
-  if (rest.empty()) {
-    szStore.clear();
-    return kRegSuccess;
-  }
-  if (rest.front() != '\\') return kRegNotFound;
-  rest.remove_prefix(1);
-  if (rest.empty() || rest.back() == '\\' || rest.find("\\\\") != std::string_view::npos)
-    return kRegInvalidParameter;
-  szStore.assign(rest);
-  return kRegSuccess;
 }
 
 class Statement {
@@ -285,7 +259,7 @@ constinit Store g_store;
 // lOutside for keys elsewhere.
 template <class Fn> long OnKey(const std::string& szKeyPath, long lOutside, Fn&& fnWork) {
   std::string szStore;
-  const long r = ToStorePath(szKeyPath, szStore);
+  const long r = RegistryPathBelowRoot(szKeyPath, szStore);
   if (r == kRegNotFound) return lOutside;
   if (r != kRegSuccess) return r;
   return g_store.With([&](sqlite3* db) { return fnWork(db, szStore); });
