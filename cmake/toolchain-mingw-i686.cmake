@@ -16,3 +16,5 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # go into the DLL and the test programs.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
+# Test programs run under wine (scripts/test-windows.sh sets up its prefix).
+set(CMAKE_CROSSCOMPILING_EMULATOR wine)
