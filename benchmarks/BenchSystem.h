@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,15 @@ namespace bench {
 void UseModuleFolder();
 // The module folder in force, with a trailing "/".
 std::string ModuleFolder();
+// Points ZEB_MODULE_HOME at the folder, for this process and the children
+// started after.
+void SetModuleFolder(const std::string& szFolder);
 bool MakeFolder(const std::string& szPath);
+
+// A variable of this process's environment; SetEnvironment with nothing
+// removes it.
+std::optional<std::string> GetEnvironment(const char* szName);
+void SetEnvironment(const char* szName, const char* szValue);
 
 // Monotonic wall time in seconds.
 double WallSeconds();
@@ -25,9 +34,8 @@ double CpuSeconds();
 // the object goes.
 class CChildProcess {
 public:
-  // Starts args[0] with the further arguments and waits at most iWaitMs for
-  // the first line of its standard output; nothing when it cannot be
-  // started or says nothing in time.
+  // Starts args[0] (a path, or a name looked up in PATH) with the further arguments and waits at most iWaitMs
+  // for the first line of its standard output; nothing when it cannot be started or says nothing in time.
   static std::unique_ptr<CChildProcess> Start(const std::vector<std::string>& args, int iWaitMs,
                                               std::string& szFirstLine);
   ~CChildProcess();

@@ -144,7 +144,7 @@ void BM_ParseCreditApprovalResponse(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * nFrame);
   state.counters["frame_bytes"] = nFrame;
-  state.counters["outputs"] = static_cast<double>(pInfo->outputs.size());
+  state.counters["outputs"] = static_cast<double>(pInfo->outputs.byName.size());
 }
 BENCHMARK(BM_ParseCreditApprovalResponse);
 

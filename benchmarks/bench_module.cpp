@@ -1,10 +1,12 @@
 // Whole executions through the C entry points, as a POS program makes them:
-// a utility that needs no terminal, a credit approval against the terminal
-// simulator on a pseudo-terminal at 115200 Bd, and the processor time the
-// module spends while it waits for a terminal that stays silent.
+// creating and destroying instances, the first call of a process, a utility
+// that needs no terminal, a credit approval against the terminal simulator on
+// a pseudo-terminal at 115200 Bd, and the processor time the module spends
+// while it waits for a terminal that stays silent.
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -101,6 +103,73 @@ void BM_HexToAscii(benchmark::State& state) {
 }
 BENCHMARK(BM_HexToAscii)->Unit(benchmark::kMicrosecond);
 
+// ZEB_Creat and ZEB_Destroy on one thread, nothing in between: the creation
+// path (snapshot of the settings, the serial number) per instance.
+void BM_CreateDestroy(benchmark::State& state) {
+  PassFirstCall();
+  for (auto _ : state) {
+    const int iProcID = ZEB_Creat();
+    if (iProcID <= 0) {
+      state.SkipWithError(("ZEB_Creat gave " + std::to_string(iProcID)).c_str());
+      break;
+    }
+    ZEB_Destroy(iProcID);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_CreateDestroy)->Unit(benchmark::kMicrosecond);
+
+// A folder of its own below the benchmarks' module folder, so that the run
+// leaves nothing behind.
+std::string MakeFolderOfItsOwn() {
+  static int iMade = 0;
+  const std::string szFolder = bench::ModuleFolder() + "first-call-" + std::to_string(++iMade) + "/";
+  return bench::MakeFolder(szFolder) ? szFolder : std::string();
+}
+
+// Seconds the first ZEB_Creat of a new process took in the given module
+// folder, timed inside that process (starting it and loading the library are
+// not counted); negative when it failed.
+double FirstCallSeconds(const std::string& szFolder) {
+  if (szFolder.empty()) return -1;
+  const std::string szOwn = bench::ModuleFolder();
+  bench::SetModuleFolder(szFolder);
+  std::string szMicroseconds;
+  const bool bRan =
+      bench::CChildProcess::Start({FIRST_CALL_PATH}, kSimulatorStartMs, szMicroseconds) != nullptr;
+  bench::SetModuleFolder(szOwn);
+  return bRan && !szMicroseconds.empty() ? std::stod(szMicroseconds) / 1e6 : -1;
+}
+
+void RecordFirstCall(benchmark::State& state, double dSeconds) {
+  if (dSeconds < 0)
+    state.SkipWithError("the first call failed");
+  else
+    state.SetIterationTime(dSeconds);
+}
+
+// A module folder that an earlier process has set up: the store holds every
+// setting already.
+void BM_FirstCallExistingFolder(benchmark::State& state) {
+  const std::string szFolder = MakeFolderOfItsOwn();
+  const bool bSetUp = FirstCallSeconds(szFolder) >= 0;
+  for (auto _ : state) {
+    if (!bSetUp) {
+      state.SkipWithError("the folder could not be set up");
+      break;
+    }
+    RecordFirstCall(state, FirstCallSeconds(szFolder));
+  }
+}
+BENCHMARK(BM_FirstCallExistingFolder)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+
+// An empty module folder each time: the first process of an installation
+// creates the store with every key, description and default, and the log.
+void BM_FirstCallEmptyFolder(benchmark::State& state) {
+  for (auto _ : state) RecordFirstCall(state, FirstCallSeconds(MakeFolderOfItsOwn()));
+}
+BENCHMARK(BM_FirstCallEmptyFolder)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+
 // The simulator on a pseudo-terminal that the module finds as COM9.
 std::unique_ptr<bench::CChildProcess> StartSimulator(benchmark::State& state) {
   PassFirstCall();
@@ -163,7 +232,7 @@ BENCHMARK(BM_CreditApprovalOverPty)->UseManualTime()->Iterations(20)->Unit(bench
 // waits out a 10-second TimeOut, cancels on the terminal and closes. The
 // share of one core over the whole execution must stay far below 1 %: the
 // wait blocks on the port and the clock, it does not poll.
-void BM_SilentTerminalWait(benchmark::State& state) {
+void MeasureSilentWait(benchmark::State& state) {
   const std::unique_ptr<bench::CChildProcess> pSimulator = StartSimulator(state);
   double dWall = 0, dCpu = 0;
   for (auto _ : state) {
@@ -188,6 +257,33 @@ void BM_SilentTerminalWait(benchmark::State& state) {
   state.counters["cpu_pct_of_core"] = dShare;
   state.SetLabel(dShare < 1 ? "under the 1% target" : "ABOVE the 1% target");
 }
+
+// Without a display: the headless status window.
+void BM_SilentTerminalWait(benchmark::State& state) {
+  const std::optional<std::string> display = bench::GetEnvironment("DISPLAY");
+  bench::SetEnvironment("DISPLAY", nullptr);
+  MeasureSilentWait(state);
+  if (display) bench::SetEnvironment("DISPLAY", display->c_str());
+}
 BENCHMARK(BM_SilentTerminalWait)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+// The same wait with the status window shown on a virtual X server (Xvfb):
+// the window's event thread sleeps in poll() as the exchange does. The
+// server's own time is not the module's and is not counted.
+void BM_SilentTerminalWaitShownWindow(benchmark::State& state) {
+  std::string szDisplay;
+  const std::unique_ptr<bench::CChildProcess> pServer = bench::CChildProcess::Start(
+      {"Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, kSimulatorStartMs,
+      szDisplay);
+  if (!pServer) {
+    state.SkipWithError("Xvfb did not start");
+    return;
+  }
+  const std::optional<std::string> display = bench::GetEnvironment("DISPLAY");
+  bench::SetEnvironment("DISPLAY", (":" + szDisplay).c_str());
+  MeasureSilentWait(state);
+  bench::SetEnvironment("DISPLAY", display ? display->c_str() : nullptr);
+}
+BENCHMARK(BM_SilentTerminalWaitShownWindow)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace

@@ -25,7 +25,7 @@
  * names, not numbers. The numbers are part of the interface and never
  * change. */
 #define ZEB_OK 0
-#define ZEB_ERR_GENERAL (-1)                  /* an error was reported: see "ErrorInfo" */
+#define ZEB_ERR_GENERAL (-1)                  /* an error was reported ("ErrorInfo"), or an inner failure */
 #define ZEB_ERR_RESULT_RULE (-1000)           /* the response does not meet the work's result rule */
 #define ZEB_ERR_UNKNOWN_WORK (-2001)          /* unknown work key */
 #define ZEB_ERR_INPUT_MISSING (-2002)         /* a required input is missing */
@@ -86,10 +86,16 @@
 extern "C" {
 #endif
 
+/* No call lets an exception or an internal failure (such as running out of
+ * memory) escape into the caller: it is logged at ERR. with the name of the
+ * entry point, and the call returns ZEB_ERR_INSTANCE_INIT (ZEB_Creat) or
+ * ZEB_ERR_GENERAL (every other call). The Java shells return the same
+ * codes; their ZEB_Output returns null. */
+
 /* Returns the new instance handle (1 or above) or -2012. */
 ZEB_EXPORT int ZEB_CALL ZEB_Creat(void);
 
-/* Always 0; the instance is torn down once no call uses it any more. */
+/* 0; the instance is torn down once no call uses it any more. */
 ZEB_EXPORT int ZEB_CALL ZEB_Destroy(int iProcID);
 
 /* 0, -2008 (unknown handle), -2004 (key already given), -2005 (no value). */

@@ -8,7 +8,7 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-30}"
 dir="$here/build-fuzz"
-targets=(fuzz_recv_analyser fuzz_manual_analyze)
+targets=(fuzz_recv_analyser fuzz_manual_analyze fuzz_works_file)
 
 CC=clang CXX=clang++ cmake -S "$here" -B "$dir" -G Ninja -DZEB_FUZZ=ON -DZEB_JAVA=OFF >/dev/null
 cmake --build "$dir" -j "$(nproc)" --target "${targets[@]}"
@@ -19,7 +19,8 @@ trap 'rm -rf "$home"' EXIT
 export ZEB_MODULE_HOME="$home"
 
 seeds="$dir/seeds"
-bash "$here/tests/fuzz/make_seeds.sh" "$seeds/fuzz_recv_analyser" "$seeds/fuzz_manual_analyze"
+bash "$here/tests/fuzz/make_seeds.sh" "$seeds/fuzz_recv_analyser" "$seeds/fuzz_manual_analyze" \
+  "$seeds/fuzz_works_file"
 mkdir -p "$dir/findings"
 
 failed=()

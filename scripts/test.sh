@@ -7,9 +7,11 @@ cd "$here"
 bash scripts/setup.sh
 # Formatting first: it takes a second and needs no build.
 git ls-files '*.c' '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+# Then the direction of the includes between the source folders.
+bash scripts/check-includes.sh
 bash scripts/build.sh build
 (cd build && ctest --output-on-failure -j "$(nproc)")
 bash scripts/build.sh build-asan -DZEB_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j "$(nproc)")
-# The frame analysers under libFuzzer, briefly: 20 s per target.
+# The frame analysers and the works-file reader under libFuzzer, briefly: 20 s per target.
 bash scripts/fuzz.sh 20

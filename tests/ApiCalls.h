@@ -17,7 +17,7 @@ using Inputs = std::vector<std::pair<std::string, std::string>>;
 inline int NewInstance(const Inputs& inputs) {
   const int iProcID = ZEB_Creat();
   for (const auto& [szKey, szValue] : inputs)
-    if (ZEB_Input(iProcID, szKey.c_str(), szValue.c_str()) != 0) {
+    if (ZEB_Input(iProcID, szKey.c_str(), szValue.c_str()) != ZEB_OK) {
       ADD_FAILURE() << "input " << szKey << " refused";
       return 0;
     }

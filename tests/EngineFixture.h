@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "ZEB_Module.h"
 #include "catalogue/RunSpec.h"
 #include "engine/Run_InputOutput.h"
 #include "engine/Run_ProcInfo.h"
@@ -87,7 +88,7 @@ protected:
   void SetUp() override {
     ModuleFolderTest::SetUp();
     m_pInfo = std::make_unique<CRun_ProcInfo>(1);
-    ASSERT_EQ(m_pInfo->InitProcInfo(), 0);
+    ASSERT_EQ(m_pInfo->InitProcInfo(), ZEB_OK);
   }
   void TearDown() override {
     m_pInfo.reset();
@@ -109,7 +110,7 @@ protected:
   }
 
   std::string Output(const std::string& szKey) {
-    const SecureBytes* pValue = Run_OutputFind(Info(), szKey.c_str());
+    const SecureBytes* pValue = Info().outputs.Find(szKey.c_str());
     return pValue ? TextOf(*pValue) : "<absent>";
   }
 

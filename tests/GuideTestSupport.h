@@ -7,8 +7,10 @@
 #include <string>
 
 #include "TestSupport.h"
+#include "ZEB_Module.h"
 #include "engine/Run_InputOutput.h"
 #include "engine/Run_ProcInfo.h"
+#include "module/ModuleCalls.h"
 #include "support/SecureBuffer.h"
 
 namespace guidetest {
@@ -29,12 +31,12 @@ protected:
   void Reset() { m_pInfo = std::make_unique<CRun_ProcInfo>(1); }
 
   void Input(const std::string& szKey, const std::string& szValue) {
-    ASSERT_EQ(0, Run_InputAdd(*m_pInfo, szKey.c_str(), szValue.c_str()));
+    ASSERT_EQ(ZEB_OK, Run_InputAdd(*m_pInfo, szKey.c_str(), szValue.c_str()));
   }
 
   std::optional<std::string> Output(const std::string& szKey) const {
-    auto it = m_pInfo->outputs.find(szKey);
-    if (it == m_pInfo->outputs.end()) return std::nullopt;
+    auto it = m_pInfo->outputs.byName.find(szKey);
+    if (it == m_pInfo->outputs.byName.end()) return std::nullopt;
     return TextOf(*it->second);
   }
 
@@ -50,7 +52,7 @@ inline std::string ReadOutput(int iProcID, const char* szKey) {
   const int iSize = Run_OutputGet(iProcID, szKey, nullptr, 0);
   if (iSize <= 0) return "<missing>";
   std::string szValue(static_cast<std::size_t>(iSize), '\0');
-  if (Run_OutputGet(iProcID, szKey, szValue.data(), iSize) != 0) return "<unreadable>";
+  if (Run_OutputGet(iProcID, szKey, szValue.data(), iSize) != ZEB_OK) return "<unreadable>";
   szValue.resize(static_cast<std::size_t>(iSize - 1));
   return szValue;
 }

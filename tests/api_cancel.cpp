@@ -16,14 +16,14 @@ class ApiCancelTest : public zebtest::ModuleFolderTest {};
 } // namespace
 
 TEST_F(ApiCancelTest, UnknownHandlesAreRefused) {
-  for (int iProcID : {-1, 0, 7}) EXPECT_EQ(ZEB_Cancel(iProcID), -2008) << iProcID;
+  for (int iProcID : {-1, 0, 7}) EXPECT_EQ(ZEB_Cancel(iProcID), ZEB_ERR_UNKNOWN_HANDLE) << iProcID;
   EXPECT_NE(Logs().find("[Error : Unidentified iProcID[7]"), std::string::npos);
 }
 
 TEST_F(ApiCancelTest, ACancelWithoutExchangeIsForgotten) {
   const int iProcID = ZEB_Creat();
   ASSERT_GT(iProcID, 0);
-  EXPECT_EQ(ZEB_Cancel(iProcID), 0);
+  EXPECT_EQ(ZEB_Cancel(iProcID), ZEB_OK);
   EXPECT_NE(Logs().find("[ZEB_Cancel] iProcID[" + std::to_string(iProcID) + "], Exchange[None]"),
             std::string::npos);
   ZEB_Destroy(iProcID);
@@ -32,15 +32,15 @@ TEST_F(ApiCancelTest, ACancelWithoutExchangeIsForgotten) {
 TEST_F(ApiCancelTest, TheRunningExchangeEndsAsAPOSCancel) {
   CMuteTerminal terminal;
   const int iProcID = ZEB_Creat();
-  ASSERT_EQ(ZEB_Input(iProcID, "@/PaymentTerminal/Port", terminal.SlavePath().c_str()), 0);
+  ASSERT_EQ(ZEB_Input(iProcID, "@/PaymentTerminal/Port", terminal.SlavePath().c_str()), ZEB_OK);
   int iResult = 0;
   std::thread call([&] { iResult = ZEB_Execute(iProcID, "PaymentTerminal/SYS/ReadyCheck"); });
   // The ENQ is on the line: the call waits for the terminal.
   const bool bAsked = terminal.HearUntil("\x05");
-  EXPECT_EQ(ZEB_Cancel(iProcID), 0);
+  EXPECT_EQ(ZEB_Cancel(iProcID), ZEB_OK);
   call.join();
   ASSERT_TRUE(bAsked);
-  EXPECT_EQ(iResult, -7004);
+  EXPECT_EQ(iResult, ZEB_ERR_POS_CANCEL);
   EXPECT_TRUE(terminal.HearUntil("\x10\x10\x10")) << "the terminal is told to cancel";
   EXPECT_NE(Logs().find("Serial POS Cancel"), std::string::npos);
   ZEB_Destroy(iProcID);

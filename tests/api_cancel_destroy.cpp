@@ -40,15 +40,15 @@ TEST_F(CancelDestroyTest, ADestroyEndsTheWaitAndDeletesAfterTheExecutionReturned
     llWaitedMs = zebtest::MonotonicNowMs() - llStart;
   });
   const bool bWaiting = terminal.WaitForRecord("no answer (silence)");
-  EXPECT_EQ(ZEB_Destroy(iProcID), 0);
+  EXPECT_EQ(ZEB_Destroy(iProcID), ZEB_OK);
   call.join();
   ASSERT_TRUE(bWaiting);
-  EXPECT_EQ(iResult, -7003);
+  EXPECT_EQ(iResult, ZEB_ERR_TIMEOUT);
   EXPECT_LT(llWaitedMs, zebtest::kHangGuardMs) << "ended by the stop flag, not by the time-out";
   // A call after the destroy waits for its thread, then finds nothing.
-  EXPECT_EQ(ZEB_Input(iProcID, "Transaction Amount", "1"), -2008);
-  EXPECT_EQ(ZEB_Output(iProcID, "ErrorInfo", nullptr, 0), -2008);
-  EXPECT_EQ(ZEB_Execute(iProcID, kCredit), -2008);
+  EXPECT_EQ(ZEB_Input(iProcID, "Transaction Amount", "1"), ZEB_ERR_UNKNOWN_HANDLE);
+  EXPECT_EQ(ZEB_Output(iProcID, "ErrorInfo", nullptr, 0), ZEB_ERR_UNKNOWN_HANDLE);
+  EXPECT_EQ(ZEB_Execute(iProcID, kCredit), ZEB_ERR_UNKNOWN_HANDLE);
 
   EXPECT_TRUE(terminal.WaitForRecord("RX 10 10 10 | DLE DLE DLE: the POS cancels"));
   const std::string szId = std::to_string(iProcID);
@@ -70,7 +70,7 @@ TEST_F(CancelDestroyTest, ADestroyEndsTheWaitAndDeletesAfterTheExecutionReturned
 TEST_F(CancelDestroyTest, AHangUpMidFrameEndsTheWorkAndTheNextExecutionOpensAfresh) {
   zebtest::CCatsim& gone = StartCatsim(kTerminalPort, {"--hangup-after", "10"});
   const int iFirst = CreditInstance("12000");
-  EXPECT_EQ(ZEB_Execute(iFirst, kCredit), -7015);
+  EXPECT_EQ(ZEB_Execute(iFirst, kCredit), ZEB_ERR_PORT_CLOSED);
   const std::string szErrors = Output(iFirst, "ErrorInfo");
   EXPECT_NE(szErrors.find("[Serial Controller] Comm Port Close : Step[1], DataSize[10].\r\n"),
             std::string::npos)
@@ -85,7 +85,7 @@ TEST_F(CancelDestroyTest, AHangUpMidFrameEndsTheWorkAndTheNextExecutionOpensAfre
 
   zebtest::CCatsim& back = StartCatsim(kTerminalPort);
   const int iNext = CreditInstance("12000");
-  EXPECT_EQ(ZEB_Execute(iNext, kCredit), 0) << Output(iNext, "ErrorInfo");
+  EXPECT_EQ(ZEB_Execute(iNext, kCredit), ZEB_OK) << Output(iNext, "ErrorInfo");
   EXPECT_EQ(Output(iNext, "Response Code"), "0000");
   EXPECT_TRUE(back.WaitForRecord("ends: completed"));
   ZEB_Destroy(iNext);

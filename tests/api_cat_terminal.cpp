@@ -48,7 +48,7 @@ const std::pair<std::string, std::string> kAtCOM3 = {"@/PaymentTerminal/Port", "
 
 TEST_F(TerminalTest, LinkLevelWorkSendsOneByteAndTakesTheAnswer) {
   StartTerminal();
-  EXPECT_EQ(Execute("PaymentTerminal/SYS/ReadyCheck", {kAtCOM3}), 0) << Output("ErrorInfo");
+  EXPECT_EQ(Execute("PaymentTerminal/SYS/ReadyCheck", {kAtCOM3}), ZEB_OK) << Output("ErrorInfo");
   EXPECT_EQ(Output("_Send"), "05");
   EXPECT_EQ(Output("_Recv"), "06");
 }
@@ -66,7 +66,7 @@ TEST_F(TerminalTest, TransactionRunsTheWholeExchange) {
 
 TEST_F(TerminalTest, SearchFindsTheConfiguredPortWithOneEnquiry) {
   StartTerminal();
-  EXPECT_EQ(Execute("PaymentTerminal/Util/SearchCAT", {kAtCOM3}), 0) << Output("ErrorInfo");
+  EXPECT_EQ(Execute("PaymentTerminal/Util/SearchCAT", {kAtCOM3}), ZEB_OK) << Output("ErrorInfo");
   EXPECT_EQ(Output("Port"), "\\\\.\\COM3");
   EXPECT_EQ(Output("Baudrate"), "9600");
   EXPECT_EQ(Output("ErrorInfo"), "<-3003>");
@@ -76,21 +76,21 @@ TEST_F(TerminalTest, SearchFindsTheConfiguredPortWithOneEnquiry) {
 
 TEST_F(TerminalTest, SearchScansThePortsAndSpeedsAndKeepsWhatItFound) {
   StartTerminal({"--speed", "57600"});
-  EXPECT_EQ(Execute("PaymentTerminal/Util/SearchCAT", {{"Limit", "3"}}), 0) << Output("ErrorInfo");
+  EXPECT_EQ(Execute("PaymentTerminal/Util/SearchCAT", {{"Limit", "3"}}), ZEB_OK) << Output("ErrorInfo");
   EXPECT_EQ(Output("Port"), "\\\\.\\COM3");
   EXPECT_EQ(Output("Baudrate"), "57600");
   EXPECT_EQ(Output("ErrorInfo"), "<-3003>") << "the failed tries are no errors of the search";
 
   // Later works use the port and speed found.
-  EXPECT_EQ(Execute("PaymentTerminal/SYS/ReadyCheck", {}), 0) << Output("ErrorInfo");
+  EXPECT_EQ(Execute("PaymentTerminal/SYS/ReadyCheck", {}), ZEB_OK) << Output("ErrorInfo");
   EXPECT_EQ(Output("_Recv"), "06");
 }
 
 TEST_F(TerminalTest, SearchWithoutTerminalFails) {
-  EXPECT_EQ(Execute("PaymentTerminal/Util/SearchCAT", {{"Limit", "2"}}), -1);
+  EXPECT_EQ(Execute("PaymentTerminal/Util/SearchCAT", {{"Limit", "2"}}), ZEB_ERR_GENERAL);
   EXPECT_NE(Output("ErrorInfo"), "<-3003>") << "the failed tries stay in the error text";
   EXPECT_EQ(Output("Port"), "<-3003>");
-  EXPECT_EQ(Execute("PaymentTerminal/Util/SearchCAT", {{"Limit", "0"}}), -1);
+  EXPECT_EQ(Execute("PaymentTerminal/Util/SearchCAT", {{"Limit", "0"}}), ZEB_ERR_GENERAL);
 }
 
 } // namespace

@@ -30,21 +30,22 @@ protected:
 TEST_F(ApiTest, HandlesCountUpFromOneAndAreNeverReused) {
   EXPECT_EQ(ZEB_Creat(), 1);
   EXPECT_EQ(ZEB_Creat(), 2);
-  EXPECT_EQ(ZEB_Destroy(1), 0);
+  EXPECT_EQ(ZEB_Destroy(1), ZEB_OK);
   EXPECT_EQ(ZEB_Creat(), 3);
   EXPECT_EQ(Output(2, "Transaction Serial Number"), "2");
   EXPECT_EQ(Output(3, "Transaction Serial Number"), "3");
-  EXPECT_EQ(ZEB_Destroy(1), 0) << "a second destroy finds nothing";
-  EXPECT_EQ(ZEB_Destroy(42), 0);
+  EXPECT_EQ(ZEB_Destroy(1), ZEB_OK) << "a second destroy finds nothing";
+  EXPECT_EQ(ZEB_Destroy(42), ZEB_OK);
 }
 
 TEST_F(ApiTest, DestroyedAndInvalidHandlesAreUnknown) {
   ASSERT_EQ(ZEB_Creat(), 1);
-  ASSERT_EQ(ZEB_Destroy(1), 0);
+  ASSERT_EQ(ZEB_Destroy(1), ZEB_OK);
   for (int iProcID : {1, 0, -1, 9}) {
-    EXPECT_EQ(ZEB_Input(iProcID, "Key", "Value"), -2008) << iProcID;
-    EXPECT_EQ(ZEB_Output(iProcID, "Transaction Serial Number", nullptr, 0), -2008) << iProcID;
-    EXPECT_EQ(ZEB_Execute(iProcID, "Option/Save"), -2008) << iProcID;
+    EXPECT_EQ(ZEB_Input(iProcID, "Key", "Value"), ZEB_ERR_UNKNOWN_HANDLE) << iProcID;
+    EXPECT_EQ(ZEB_Output(iProcID, "Transaction Serial Number", nullptr, 0), ZEB_ERR_UNKNOWN_HANDLE)
+        << iProcID;
+    EXPECT_EQ(ZEB_Execute(iProcID, "Option/Save"), ZEB_ERR_UNKNOWN_HANDLE) << iProcID;
   }
   const std::string szLogs = Logs();
   EXPECT_NE(szLogs.find("[ERR.]\t[Error : Unidentified iProcID[1]|"), std::string::npos);
@@ -56,10 +57,10 @@ TEST_F(ApiTest, DestroyedAndInvalidHandlesAreUnknown) {
 TEST_F(ApiTest, InputKeysAreGivenOnceAndNeedAValue) {
   const int iProcID = ZEB_Creat();
   EXPECT_EQ(Output(iProcID, "ErrorInfo"), "<-3003>") << "no error yet";
-  EXPECT_EQ(ZEB_Input(iProcID, "Transaction Amount", "1004"), 0);
-  EXPECT_EQ(ZEB_Input(iProcID, "Transaction Amount", "2000"), -2004);
-  EXPECT_EQ(ZEB_Input(iProcID, "Card Data", nullptr), -2005);
-  EXPECT_EQ(ZEB_Input(iProcID, nullptr, "x"), -2005);
+  EXPECT_EQ(ZEB_Input(iProcID, "Transaction Amount", "1004"), ZEB_OK);
+  EXPECT_EQ(ZEB_Input(iProcID, "Transaction Amount", "2000"), ZEB_ERR_INPUT_DUPLICATE);
+  EXPECT_EQ(ZEB_Input(iProcID, "Card Data", nullptr), ZEB_ERR_INPUT_VALUE);
+  EXPECT_EQ(ZEB_Input(iProcID, nullptr, "x"), ZEB_ERR_INPUT_VALUE);
   EXPECT_EQ(Output(iProcID, "ErrorInfo"), "[ERROR : Input Overlap Key[Transaction Amount]\r\n"
                                           "[Error : Input NULL Point] szKey[Card Data]\r\n"
                                           "[Error : Input NULL Point] szKey[]\r\n");
@@ -72,38 +73,38 @@ TEST_F(ApiTest, OutputsAnswerSizeQueriesAndCopyWithTheZeroByte) {
   EXPECT_EQ(ZEB_Output(iProcID, szKey, nullptr, 0), 2);
   EXPECT_EQ(ZEB_Output(iProcID, szKey, buffer, 0), 2);
   std::memset(buffer, 'x', sizeof buffer);
-  EXPECT_EQ(ZEB_Output(iProcID, szKey, buffer, 2), 0);
+  EXPECT_EQ(ZEB_Output(iProcID, szKey, buffer, 2), ZEB_OK);
   EXPECT_EQ(std::string(buffer, 3), std::string("1\0x", 3));
 
-  EXPECT_EQ(ZEB_Output(iProcID, "No Such Key", nullptr, 0), -3003);
-  EXPECT_EQ(ZEB_Output(iProcID, nullptr, nullptr, 0), -3003);
+  EXPECT_EQ(ZEB_Output(iProcID, "No Such Key", nullptr, 0), ZEB_ERR_UNKNOWN_OUTPUT);
+  EXPECT_EQ(ZEB_Output(iProcID, nullptr, nullptr, 0), ZEB_ERR_UNKNOWN_OUTPUT);
   EXPECT_EQ(Output(iProcID, "ErrorInfo"), "<-3003>") << "size queries report nothing";
-  EXPECT_EQ(ZEB_Output(iProcID, szKey, buffer, 1), -3002);
-  EXPECT_EQ(ZEB_Output(iProcID, "No Such Key", buffer, 8), -3003);
+  EXPECT_EQ(ZEB_Output(iProcID, szKey, buffer, 1), ZEB_ERR_OUTPUT_BUFFER);
+  EXPECT_EQ(ZEB_Output(iProcID, "No Such Key", buffer, 8), ZEB_ERR_UNKNOWN_OUTPUT);
   EXPECT_EQ(Output(iProcID, "ErrorInfo"), "[Error : DataLen[2] > iGetBufLen[1]\r\n"
                                           "[Error : Unidentified szKey[No Such Key]\r\n");
 }
 
 TEST_F(ApiTest, EmptyValueNeedsOneByte) {
   const int iProcID = ZEB_Creat();
-  ASSERT_EQ(ZEB_Input(iProcID, "ProcessName", "Option"), 0);
-  ASSERT_EQ(ZEB_Input(iProcID, "SpecName", "Save"), 0);
-  ASSERT_EQ(ZEB_Execute(iProcID, "Guide"), 0);
+  ASSERT_EQ(ZEB_Input(iProcID, "ProcessName", "Option"), ZEB_OK);
+  ASSERT_EQ(ZEB_Input(iProcID, "SpecName", "Save"), ZEB_OK);
+  ASSERT_EQ(ZEB_Execute(iProcID, "Guide"), ZEB_OK);
   const char* szKey = "SendF_Default_0"; // an option field has no default
   EXPECT_EQ(ZEB_Output(iProcID, szKey, nullptr, 0), 1);
   char buffer[1] = {'x'};
   EXPECT_EQ(ZEB_Output(iProcID, szKey, buffer, 0), 1);
-  EXPECT_EQ(ZEB_Output(iProcID, szKey, buffer, 1), 0);
+  EXPECT_EQ(ZEB_Output(iProcID, szKey, buffer, 1), ZEB_OK);
   EXPECT_EQ(buffer[0], '\0');
 }
 
 TEST_F(ApiTest, LongValuesAreCutAt10000Bytes) {
   const int iProcID = ZEB_Creat();
   const std::string szLong(12000, '7');
-  ASSERT_EQ(ZEB_Input(iProcID, "Long", szLong.c_str()), 0);
+  ASSERT_EQ(ZEB_Input(iProcID, "Long", szLong.c_str()), ZEB_OK);
   // The work's input analysis lists every input with its length before it
   // refuses the key that names no field.
-  EXPECT_EQ(ZEB_Execute(iProcID, "PaymentTerminal/RurezaruRizi_Tell/CreditAuth_D6"), -2003);
+  EXPECT_EQ(ZEB_Execute(iProcID, "PaymentTerminal/RurezaruRizi_Tell/CreditAuth_D6"), ZEB_ERR_NO_MATCH);
   EXPECT_NE(Logs().find("[InputList] Long[10000];"), std::string::npos);
 }
 
@@ -120,7 +121,7 @@ TEST_F(ApiTest, UnknownWorkKeysListEveryWorkKey) {
   };
   std::size_t nLines = 0;
   for (const Case& c : cases) {
-    EXPECT_EQ(ZEB_Execute(iProcID, c.szWork), -2001) << (c.szWork ? c.szWork : "null");
+    EXPECT_EQ(ZEB_Execute(iProcID, c.szWork), ZEB_ERR_UNKNOWN_WORK) << (c.szWork ? c.szWork : "null");
     const std::string szErrors = Output(iProcID, "ErrorInfo");
     EXPECT_NE(szErrors.find(std::string(c.szMiss) + "\r\n[WorkKey List] : Key = Option/Save\r\n"),
               std::string::npos)
@@ -137,18 +138,18 @@ TEST_F(ApiTest, UnknownWorkKeysListEveryWorkKey) {
 
 TEST_F(ApiTest, AnyEarlierErrorTurnsASuccessIntoMinusOne) {
   const int iProcID = ZEB_Creat();
-  EXPECT_EQ(ZEB_Execute(iProcID, "Option/Save"), 0);
-  EXPECT_EQ(ZEB_Output(iProcID, "No Such Key", nullptr, 5), -3003);
-  EXPECT_EQ(ZEB_Execute(iProcID, "Option/Load"), -1);
+  EXPECT_EQ(ZEB_Execute(iProcID, "Option/Save"), ZEB_OK);
+  EXPECT_EQ(ZEB_Output(iProcID, "No Such Key", nullptr, 5), ZEB_ERR_UNKNOWN_OUTPUT);
+  EXPECT_EQ(ZEB_Execute(iProcID, "Option/Load"), ZEB_ERR_GENERAL);
   EXPECT_EQ(Output(iProcID, "ErrorInfo"), "[Error : Unidentified szKey[No Such Key]\r\n");
   EXPECT_EQ(Output(iProcID, "-1"), Output(iProcID, "ErrorInfo"));
-  EXPECT_EQ(ZEB_Execute(iProcID, "Guide"), -1) << "the guide too";
+  EXPECT_EQ(ZEB_Execute(iProcID, "Guide"), ZEB_ERR_GENERAL) << "the guide too";
 }
 
 TEST_F(ApiTest, RealPrefixChoosesRealModeForEachExecution) {
   const int iProcID = ZEB_Creat();
-  EXPECT_EQ(ZEB_Execute(iProcID, "RealOption/Save"), 0);
-  EXPECT_EQ(ZEB_Execute(iProcID, "Option/Save"), 0);
+  EXPECT_EQ(ZEB_Execute(iProcID, "RealOption/Save"), ZEB_OK);
+  EXPECT_EQ(ZEB_Execute(iProcID, "Option/Save"), ZEB_OK);
   const std::string szLogs = Logs();
   const auto iBegin = szLogs.find("\t[ZEB_Execute] [RealOption/Save] Begin|");
   const auto iTrue = szLogs.find("[Para Set] ID[13], Key[/ZEB_Server/Common/RealMode], Value[true]|");
@@ -162,7 +163,7 @@ TEST_F(ApiTest, RealPrefixChoosesRealModeForEachExecution) {
 
 TEST_F(ApiTest, BeginAndEndLinesStandBetweenEmptyLines) {
   const int iProcID = ZEB_Creat();
-  ASSERT_EQ(ZEB_Execute(iProcID, "Option/Save"), 0);
+  ASSERT_EQ(ZEB_Execute(iProcID, "Option/Save"), ZEB_OK);
   std::vector<std::string> lines;
   const std::string szLogs = Logs();
   for (std::size_t at = 0, next; at < szLogs.size(); at = next + 1) {
@@ -191,11 +192,11 @@ TEST_F(ApiTest, InstancesOnManyThreadsAreIndependent) {
       for (int i = 0; i < iEach; ++i) {
         const int iProcID = ZEB_Creat();
         const std::string szValue = std::to_string(iProcID);
-        EXPECT_EQ(ZEB_Input(iProcID, "Key", szValue.c_str()), 0);
-        EXPECT_EQ(ZEB_Execute(iProcID, "Option/Save"), 0);
+        EXPECT_EQ(ZEB_Input(iProcID, "Key", szValue.c_str()), ZEB_OK);
+        EXPECT_EQ(ZEB_Execute(iProcID, "Option/Save"), ZEB_OK);
         EXPECT_EQ(Output(iProcID, "ErrorInfo"), "<-3003>");
         handles[t].push_back(iProcID);
-        EXPECT_EQ(ZEB_Destroy(iProcID), 0);
+        EXPECT_EQ(ZEB_Destroy(iProcID), ZEB_OK);
       }
     });
   for (auto& thread : threads) thread.join();
@@ -239,8 +240,8 @@ TEST_F(ApiTest, DestroyDuringAnExchangeStopsItAndWaitsForIt) {
         int iResult = 0;
         std::thread call([&] { iResult = ZEB_Execute(iProcID, "PaymentTerminal/SYS/ReadyCheck"); });
         if (!terminal.HearUntil("\x05")) std::_Exit(2); // ENQ: the call is inside, waiting for ACK
-        if (ZEB_Destroy(iProcID) != 0) std::_Exit(3);
-        if (ZEB_Output(iProcID, "ErrorInfo", nullptr, 0) != -2008) std::_Exit(4);
+        if (ZEB_Destroy(iProcID) != ZEB_OK) std::_Exit(3);
+        if (ZEB_Output(iProcID, "ErrorInfo", nullptr, 0) != ZEB_ERR_UNKNOWN_HANDLE) std::_Exit(4);
         call.join();
         std::exit(iResult != 0 ? 0 : 5);
       },

@@ -39,79 +39,79 @@ struct SLinkCase {
 // outputs (a text with a count of 0 must not be there).
 // clang-format off
 const SLinkCase kCases[] = {
-    {"BadLrcThreeTimesThenGood", {"--bad-lrc", "3"}, "12000", {}, 0,
+    {"BadLrcThreeTimesThenGood", {"--bad-lrc", "3"}, "12000", {}, ZEB_OK,
      {},
      {{"RX 15 | NAK: the response again", 3}, {"frame D6 response, repeat 3", 1}, {"ends: completed", 1}},
      {{"Response Code", "0000"}}},
-    {"BadLrcFourTimes", {}, "1011", {}, -7006,
+    {"BadLrcFourTimes", {}, "1011", {}, ZEB_ERR_CAT_NAK,
      {{"LRC 불일치\r\n", 4}, {"Serial Recv NAK\r\n", 1}},
      {{"RX 15 | NAK: the response again", 3}, {"RX 15 | NAK; no more repeats", 1}},
      {}},
-    {"NakInsteadOfResponse", {}, "1009", {}, -7006,
+    {"NakInsteadOfResponse", {}, "1009", {}, ZEB_ERR_CAT_NAK,
      {{"Serial Recv NAK\r\n", 1}, {"LRC 불일치", 0}},
      {{"NAK instead of a response", 1}, {"RX 15", 0}},
      {}},
-    {"DleWithTheReason", {}, "1005", {}, -7005,
+    {"DleWithTheReason", {}, "1005", {}, ZEB_ERR_CAT_CANCEL,
      {{"Serial Recv CAT Cancel\r\n", 1}, {"[CAT DLE Msg] Work[EE], Msg[고객이 거래를 취소하였습니다]\r\n", 1}},
      {{"DLE: the terminal cancels", 1}, {"RX 10 10 10", 0}},
      {{"Work Type", "EE"}, {"DLE Message", "고객이 거래를 취소하였습니다"}}},
-    {"DleAlone", {}, "1006", {{"@/PaymentTerminal/TimeOut_RecvDLEMsg", "300"}}, -7005,
+    {"DleAlone", {}, "1006", {{"@/PaymentTerminal/TimeOut_RecvDLEMsg", "300"}}, ZEB_ERR_CAT_CANCEL,
      {{"Serial Recv CAT Cancel\r\n", 1},
       {"[Fail] CAT DLE MSG Recv :: Ret[-7003, 0xFFFFE4A5], Reason[RecvTimeOut].\r\n", 1}},
      {{"DLE: the terminal cancels", 1}, {"RX 10 10 10", 0}},
      {{"DLE Message", "<-3003>"}}},
-    {"EotInsteadOfResponse", {}, "1008", {}, -7008,
+    {"EotInsteadOfResponse", {}, "1008", {}, ZEB_ERR_EARLY_EOT,
      {{"Serial Recv CAT EOT, Received the wrong end signal.\r\n", 1}},
      {{"answered EOT", 1}},
      {}},
-    {"Silence", {}, "1007", {{"@/PaymentTerminal/TimeOut", "1000"}}, -7003,
+    {"Silence", {}, "1007", {{"@/PaymentTerminal/TimeOut", "1000"}}, ZEB_ERR_TIMEOUT,
      {{"Serial Recv TimeOut\r\n", 1}},
      {{"RX 10 10 10 | DLE DLE DLE: the POS cancels", 1}},
      {}},
     {"TrickleSlowerThanTheFrameTimeOut", {"--trickle", "20"}, "12000",
-     {{"@/PaymentTerminal/TimeOut_RecvComplete", "200"}, {"@/PaymentTerminal/TimeOut", "1500"}}, -7003,
+     {{"@/PaymentTerminal/TimeOut_RecvComplete", "200"}, {"@/PaymentTerminal/TimeOut", "1500"}}, ZEB_ERR_TIMEOUT,
      {{"Serial Recv TimeOut\r\n", 1}, {"LRC 불일치", 0}},
      {{"frame D6 response, trickled", 1}, {"RX 10 10 10 | DLE DLE DLE: the POS cancels", 1}},
      {}},
-    {"TrickleWithinTheFrameTimeOut", {"--trickle", "2"}, "12000", {}, 0,
+    {"TrickleWithinTheFrameTimeOut", {"--trickle", "2"}, "12000", {}, ZEB_OK,
      {},
      {{"ends: completed", 1}},
      {{"Response Code", "0000"}}},
-    {"NoiseBeforeStx", {"--noise", "FF0005"}, "12000", {}, 0,
+    {"NoiseBeforeStx", {"--noise", "FF0005"}, "12000", {}, ZEB_OK,
      {},
      {{"noise, then frame D6 response", 1}, {"RX 15", 0}},
      {{"Response Code", "0000"}}},
-    {"EtxInsideTheText", {"--etx-inside"}, "12000", {}, -7006,
+    {"EtxInsideTheText", {"--etx-inside"}, "12000", {}, ZEB_ERR_CAT_NAK,
      {{"LRC 불일치\r\n", 4}, {"Serial Recv NAK\r\n", 1}},
      {{"ETX inside the text", 4}, {"RX 15 | NAK", 4}},
      {}},
-    {"DeclineCode", {}, "1004", {}, -1000,
+    {"DeclineCode", {}, "1004", {}, ZEB_ERR_RESULT_RULE,
      {{"[Error] Compare Key[Response Code] Value[0000].\r\n", 1}},
      {{"ends: completed", 1}},
      {{"Response Code", "8035"}, {"Display", "한도초과 - 카드사에 문의하세요"}}},
-    {"SpeedMismatch", {"--speed", "19200"}, "12000", {}, -7003,
+    {"SpeedMismatch", {"--speed", "19200"}, "12000", {}, ZEB_ERR_TIMEOUT,
      {{"Serial Recv TimeOut\r\n", 1}},
      {{"line noise: the POS runs the line at 9600 Bd, the terminal at 19200 Bd; ignored", 2}, {"RX 05 | ENQ", 0}},
      {}},
-    {"SpeedMatched", {"--speed", "19200"}, "12000", {{"@/PaymentTerminal/Baudrate", "19200"}}, 0,
+    {"SpeedMatched", {"--speed", "19200"}, "12000", {{"@/PaymentTerminal/Baudrate", "19200"}}, ZEB_OK,
      {},
      {{"RX 05 | ENQ", 1}, {"ends: completed", 1}},
      {}},
-    {"EnquiryRefused", {"--enq-nak"}, "12000", {}, -7006,
+    {"EnquiryRefused", {"--enq-nak"}, "12000", {}, ZEB_ERR_CAT_NAK,
      {{"Serial Recv NAK\r\n", 1}},
      {{"NAK to the ENQ", 1}, {"frame D6", 0}},
      {}},
-    {"NoEotAfterTheAck", {"--no-eot"}, "12000", {}, -7003,
+    {"NoEotAfterTheAck", {"--no-eot"}, "12000", {}, ZEB_ERR_TIMEOUT,
      {{"Serial Recv TimeOut\r\n", 1}},
      {{"RX 06 | ACK", 1}, {"RX 10 10 10 | DLE DLE DLE: the POS cancels", 1}},
      {}},
     // The link takes the ACK for the answer; the response layout then finds
     // nothing to cut.
-    {"AckInsteadOfResponse", {"--ack"}, "12000", {}, -3009,
+    {"AckInsteadOfResponse", {"--ack"}, "12000", {}, ZEB_ERR_FIELD_LENGTH,
      {{"[Error Length : Field[Work Type] Length[2] > Data Length[0]\r\n", 1}},
      {{"ends: completed", 1}},
      {}},
-    {"ResponseWhereOnlyEotIsDue", {"--rule", "work=F3 : respond"}, nullptr, {{"DATA", "41420A"}}, -7007,
+    {"ResponseWhereOnlyEotIsDue", {"--rule", "work=F3 : respond"}, nullptr, {{"DATA", "41420A"}}, ZEB_ERR_UNEXPECTED_FRAME,
      {{"Serial Recv Type[LRC] Error\r\n", 1}},
      {{"frame F3 response", 1}},
      {}, "Print/FreeStyle_F3"},
@@ -170,7 +170,7 @@ TEST_F(LinkTest, ASecondInstanceIsRefusedThePortWhileTheFirstUsesIt) {
   const bool bWaiting = terminal.WaitForRecord("no answer (silence)");
 
   const int iSecond = NewInstance(OnTerminalPort({}));
-  EXPECT_EQ(ZEB_Execute(iSecond, "PaymentTerminal/SYS/ReadyCheck"), -7001);
+  EXPECT_EQ(ZEB_Execute(iSecond, "PaymentTerminal/SYS/ReadyCheck"), ZEB_ERR_PORT_OPEN);
   const std::string szErrors = Output(iSecond, "ErrorInfo");
   ZEB_Cancel(iFirst);
   first.join();
@@ -181,10 +181,10 @@ TEST_F(LinkTest, ASecondInstanceIsRefusedThePortWhileTheFirstUsesIt) {
                                 zebtest::ComPort(kTerminalPort) + "]["),
             1u)
       << szErrors;
-  EXPECT_EQ(iFirstResult, -7004);
+  EXPECT_EQ(iFirstResult, ZEB_ERR_POS_CANCEL);
 
   const int iThird = NewInstance(OnTerminalPort({}));
-  EXPECT_EQ(ZEB_Execute(iThird, "PaymentTerminal/SYS/ReadyCheck"), 0) << Output(iThird, "ErrorInfo");
+  EXPECT_EQ(ZEB_Execute(iThird, "PaymentTerminal/SYS/ReadyCheck"), ZEB_OK) << Output(iThird, "ErrorInfo");
   for (int iProcID : {iFirst, iSecond, iThird}) ZEB_Destroy(iProcID);
 }
 

@@ -37,7 +37,7 @@ TEST_F(SearchCATTest, TheTerminalAtTheConfiguredPortAnswersTheFirstEnquiry) {
   Configure(3);
   zebtest::CCatsim& terminal = StartCatsim(3);
   const int iProcID = NewInstance({});
-  EXPECT_EQ(ZEB_Execute(iProcID, kSearch), 0);
+  EXPECT_EQ(ZEB_Execute(iProcID, kSearch), ZEB_OK);
   EXPECT_EQ(Output(iProcID, "Port"), ComPort(3));
   EXPECT_EQ(Output(iProcID, "Baudrate"), "9600");
   EXPECT_EQ(Output(iProcID, "ErrorInfo"), "<-3003>");
@@ -57,7 +57,7 @@ TEST_F(SearchCATTest, ATerminalBehindTheThirdPortIsFoundAtItsSpeedAndStored) {
   zebtest::CCatsim& terminal = StartCatsim(3, {"--speed", "57600"});
 
   const int iProcID = NewInstance({{"Limit", "3"}});
-  EXPECT_EQ(ZEB_Execute(iProcID, kSearch), 0);
+  EXPECT_EQ(ZEB_Execute(iProcID, kSearch), ZEB_OK);
   EXPECT_EQ(Output(iProcID, "Port"), ComPort(3));
   EXPECT_EQ(Output(iProcID, "Baudrate"), "57600");
   EXPECT_EQ(Output(iProcID, "ErrorInfo"), "<-3003>") << "the failed tries are no errors of the search";
@@ -78,7 +78,7 @@ TEST_F(SearchCATTest, ATerminalBehindTheThirdPortIsFoundAtItsSpeedAndStored) {
   EXPECT_EQ(zebtest::StoredSetting("/PaymentTerminal/Baudrate"), "57600");
   // A later work finds the terminal by the stored port and speed alone.
   const int iNext = NewInstance({{"Business Number", "1234567890"}, {"CAT Serial Number", "0000012345"}});
-  EXPECT_EQ(ZEB_Execute(iNext, "PaymentTerminal/RurezaruRizi_Tell/CATDataDownload_DL"), 0)
+  EXPECT_EQ(ZEB_Execute(iNext, "PaymentTerminal/RurezaruRizi_Tell/CATDataDownload_DL"), ZEB_OK)
       << Output(iNext, "ErrorInfo");
   ZEB_Destroy(iNext);
 }
@@ -87,7 +87,7 @@ TEST_F(SearchCATTest, NoTerminalOnAnyPortLeavesTheSettingsAlone) {
   Configure(kConfiguredElsewhere);
   for (int iComPort : {1, 2, 3, kConfiguredElsewhere}) AbsentPort(iComPort);
   const int iProcID = NewInstance({{"Limit", "3"}});
-  EXPECT_EQ(ZEB_Execute(iProcID, kSearch), -1);
+  EXPECT_EQ(ZEB_Execute(iProcID, kSearch), ZEB_ERR_GENERAL);
   const std::string szErrors = Output(iProcID, "ErrorInfo");
   for (int iComPort : {kConfiguredElsewhere, 1, 2, 3})
     EXPECT_EQ(

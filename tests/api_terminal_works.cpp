@@ -215,42 +215,42 @@ constexpr const char* kNothingToSend = "Input Send Data Null\r\n";
 
 // clang-format off
 const SWork kWorks[] = {
-    {"SYS/NAK", {}, 0, nullptr, &kRepeatOutputs, "RX 15 | NAK: the last frame again", nullptr,
+    {"SYS/NAK", {}, ZEB_OK, nullptr, &kRepeatOutputs, "RX 15 | NAK: the last frame again", nullptr,
      "RurezaruRizi_Tell/CATDataDownload_DL"},
-    {"SYS/CATCancel", {}, -2011, nullptr, nullptr, nullptr, kNothingToSend},
-    {"SYS/UserCancel", {}, 0, nullptr, nullptr, "RX 10 10 10 | DLE DLE DLE: the POS cancels"},
-    {"SYS/EOT", {}, -2011, nullptr, nullptr, nullptr, kNothingToSend},
-    {"SYS/ReadyCheck", {}, 0, nullptr, &kReadyOutputs, "RX 05 | ENQ"},
-    {"SYS/DLE_Message", {}, -2011, nullptr, nullptr, nullptr, kNothingToSend},
-    {"Print/FreeStyle_F3", {{"DATA", "41420A"}}, 0, "F3", &kPrintOutputs},
-    {"Print/EpsonData_EP", {{"DATA", "1B4041420A"}}, 0, "EP", nullptr},
-    {"Util/CashBoxOpen", {}, 0, "MO", nullptr},
-    {"Read/Sign_UE", kSignRead, 0, "UE", &kSignOutputs},
-    {"Read/PIN_UP", kPinRead, 0, "UP", &kPinOutputs},
-    {"Util/BMP2Data", {{"BMP File", "${FOLDER}mono.bmp"}}, 0, nullptr, &kBitmapOutputs},
-    {"Upload/ImageUploadSingle", kImage, 0, "IU", nullptr},
-    {"Upload/ImageUploadMulti", kImageIndexed, 0, "IN", nullptr},
-    {"Util/HexToAscii", {{"Hex", "AB"}}, 0, nullptr, &kHexOutputs},
-    {"Util/SearchCAT", {}, 0, nullptr, &kSearchOutputs, "RX 05 | ENQ"},
-    {"RurezaruRizi_Tell/CreditAuth_D6", kCredit, 0, "D6", &kCreditOutputs},
-    {"RurezaruRizi_Tell/CreditCancel_D7", kCreditCancel, 0, "D7", nullptr},
-    {"RurezaruRizi_Tell/CreditAuth_JCB_D8", kCredit, 0, "D8", nullptr},
-    {"RurezaruRizi_Tell/CreditCancel_JCB_D9", kCreditCancel, 0, "D9", nullptr},
-    {"RurezaruRizi_Tell/CashReceiptAuth_K6", kCashReceipt, 0, "K6", &kCashReceiptOutputs},
-    {"RurezaruRizi_Tell/CashReceiptCancel_K7", kCashReceiptCancel, 0, "K7", nullptr},
-    {"RurezaruRizi_Tell/PointInquiry_MQ", kPointInquiry, 0, "MQ", &kPointOutputs},
-    {"RurezaruRizi_Tell/PointSaveAuth_M1", kPointSave, 0, "M1", nullptr},
-    {"RurezaruRizi_Tell/PointSaveCancel_M2", kPointSaveCancel, 0, "M2", nullptr},
-    {"RurezaruRizi_Tell/PointSaveAuth_MS", kPointSave, 0, "MS", nullptr},
-    {"RurezaruRizi_Tell/PointSaveCancel_MR", kPointSaveCancel, 0, "MR", nullptr},
-    {"RurezaruRizi_Tell/PointUseAuth_M3", kPointUse, 0, "M3", nullptr},
-    {"RurezaruRizi_Tell/PointUseCancel_M4", kPointUseCancel, 0, "M4", nullptr},
-    {"RurezaruRizi_Tell/CashIC_Purchase_A1", kCashIC, 0, "A1", &kCashICOutputs},
-    {"RurezaruRizi_Tell/CashIC_PurchaseInquiry_A3", kCashICFollowUp, 0, "A3", nullptr},
-    {"RurezaruRizi_Tell/CashIC_Refund_A2", kCashICFollowUp, 0, "A2", nullptr},
-    {"RurezaruRizi_Tell/CashIC_RefundInquiry_A4", kCashICFollowUp, 0, "A4", nullptr},
-    {"RurezaruRizi_Tell/CashIC_BalanceInquiry_A5", kBalance, 0, "A5", nullptr},
-    {"RurezaruRizi_Tell/CATDataDownload_DL", kDownload, 0, "DL", &kDownloadOutputs},
+    {"SYS/CATCancel", {}, ZEB_ERR_EMPTY_REQUEST, nullptr, nullptr, nullptr, kNothingToSend},
+    {"SYS/UserCancel", {}, ZEB_OK, nullptr, nullptr, "RX 10 10 10 | DLE DLE DLE: the POS cancels"},
+    {"SYS/EOT", {}, ZEB_ERR_EMPTY_REQUEST, nullptr, nullptr, nullptr, kNothingToSend},
+    {"SYS/ReadyCheck", {}, ZEB_OK, nullptr, &kReadyOutputs, "RX 05 | ENQ"},
+    {"SYS/DLE_Message", {}, ZEB_ERR_EMPTY_REQUEST, nullptr, nullptr, nullptr, kNothingToSend},
+    {"Print/FreeStyle_F3", {{"DATA", "41420A"}}, ZEB_OK, "F3", &kPrintOutputs},
+    {"Print/EpsonData_EP", {{"DATA", "1B4041420A"}}, ZEB_OK, "EP", nullptr},
+    {"Util/CashBoxOpen", {}, ZEB_OK, "MO", nullptr},
+    {"Read/Sign_UE", kSignRead, ZEB_OK, "UE", &kSignOutputs},
+    {"Read/PIN_UP", kPinRead, ZEB_OK, "UP", &kPinOutputs},
+    {"Util/BMP2Data", {{"BMP File", "${FOLDER}mono.bmp"}}, ZEB_OK, nullptr, &kBitmapOutputs},
+    {"Upload/ImageUploadSingle", kImage, ZEB_OK, "IU", nullptr},
+    {"Upload/ImageUploadMulti", kImageIndexed, ZEB_OK, "IN", nullptr},
+    {"Util/HexToAscii", {{"Hex", "AB"}}, ZEB_OK, nullptr, &kHexOutputs},
+    {"Util/SearchCAT", {}, ZEB_OK, nullptr, &kSearchOutputs, "RX 05 | ENQ"},
+    {"RurezaruRizi_Tell/CreditAuth_D6", kCredit, ZEB_OK, "D6", &kCreditOutputs},
+    {"RurezaruRizi_Tell/CreditCancel_D7", kCreditCancel, ZEB_OK, "D7", nullptr},
+    {"RurezaruRizi_Tell/CreditAuth_JCB_D8", kCredit, ZEB_OK, "D8", nullptr},
+    {"RurezaruRizi_Tell/CreditCancel_JCB_D9", kCreditCancel, ZEB_OK, "D9", nullptr},
+    {"RurezaruRizi_Tell/CashReceiptAuth_K6", kCashReceipt, ZEB_OK, "K6", &kCashReceiptOutputs},
+    {"RurezaruRizi_Tell/CashReceiptCancel_K7", kCashReceiptCancel, ZEB_OK, "K7", nullptr},
+    {"RurezaruRizi_Tell/PointInquiry_MQ", kPointInquiry, ZEB_OK, "MQ", &kPointOutputs},
+    {"RurezaruRizi_Tell/PointSaveAuth_M1", kPointSave, ZEB_OK, "M1", nullptr},
+    {"RurezaruRizi_Tell/PointSaveCancel_M2", kPointSaveCancel, ZEB_OK, "M2", nullptr},
+    {"RurezaruRizi_Tell/PointSaveAuth_MS", kPointSave, ZEB_OK, "MS", nullptr},
+    {"RurezaruRizi_Tell/PointSaveCancel_MR", kPointSaveCancel, ZEB_OK, "MR", nullptr},
+    {"RurezaruRizi_Tell/PointUseAuth_M3", kPointUse, ZEB_OK, "M3", nullptr},
+    {"RurezaruRizi_Tell/PointUseCancel_M4", kPointUseCancel, ZEB_OK, "M4", nullptr},
+    {"RurezaruRizi_Tell/CashIC_Purchase_A1", kCashIC, ZEB_OK, "A1", &kCashICOutputs},
+    {"RurezaruRizi_Tell/CashIC_PurchaseInquiry_A3", kCashICFollowUp, ZEB_OK, "A3", nullptr},
+    {"RurezaruRizi_Tell/CashIC_Refund_A2", kCashICFollowUp, ZEB_OK, "A2", nullptr},
+    {"RurezaruRizi_Tell/CashIC_RefundInquiry_A4", kCashICFollowUp, ZEB_OK, "A4", nullptr},
+    {"RurezaruRizi_Tell/CashIC_BalanceInquiry_A5", kBalance, ZEB_OK, "A5", nullptr},
+    {"RurezaruRizi_Tell/CATDataDownload_DL", kDownload, ZEB_OK, "DL", &kDownloadOutputs},
 };
 // clang-format on
 
@@ -320,7 +320,7 @@ TEST_P(EveryTerminalWork, RunsAgainstTheSimulator) {
   if (work.szBefore) {
     int iBefore = 0;
     ZEB_Destroy(Run(FindWork(work.szBefore), iBefore));
-    ASSERT_EQ(iBefore, 0) << work.szBefore;
+    ASSERT_EQ(iBefore, ZEB_OK) << work.szBefore;
   }
   int iResult = 0;
   const int iProcID = Run(work, iResult);
@@ -376,8 +376,8 @@ class TerminalWorkTable : public zebtest::ModuleFolderTest {};
 
 TEST_F(TerminalWorkTable, HoldsTheCatalogueInItsOrder) {
   const int iProcID = ZEB_Creat();
-  ASSERT_EQ(ZEB_Input(iProcID, "ProcessName", "PaymentTerminal"), 0);
-  ASSERT_EQ(ZEB_Execute(iProcID, "Guide"), 0);
+  ASSERT_EQ(ZEB_Input(iProcID, "ProcessName", "PaymentTerminal"), ZEB_OK);
+  ASSERT_EQ(ZEB_Execute(iProcID, "Guide"), ZEB_OK);
   ASSERT_EQ(Output(iProcID, "Size"), std::to_string(std::size(kWorks)));
   for (std::size_t i = 0; i < std::size(kWorks); ++i)
     EXPECT_EQ(Output(iProcID, "Name_" + std::to_string(i)), kWorks[i].szWork) << i;
@@ -388,7 +388,7 @@ TEST_F(TerminalWorkTable, HoldsTheCatalogueInItsOrder) {
 TEST_F(TerminalWorksTest, TheSignatureReadDrawsTheSignature) {
   int iResult = 0;
   ZEB_Destroy(Run(FindWork("Read/Sign_UE"), iResult));
-  ASSERT_EQ(iResult, 0);
+  ASSERT_EQ(iResult, ZEB_OK);
   const std::string szFile = zebtest::ReadText(m_szFolder + "SignImage.bmp");
   ASSERT_EQ(szFile.size(), 1086u);
   EXPECT_EQ(szFile.substr(0, 2), "BM");

@@ -44,7 +44,7 @@ TEST_F(UtilityApiTest, HexToAsciiWritesTheBytesAsHexadecimalText) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.szAscii);
-    EXPECT_EQ(Execute("PaymentTerminal/Util/HexToAscii", c.inputs), 0) << Output("ErrorInfo");
+    EXPECT_EQ(Execute("PaymentTerminal/Util/HexToAscii", c.inputs), ZEB_OK) << Output("ErrorInfo");
     EXPECT_EQ(Output("Ascii"), c.szAscii);
     EXPECT_EQ(Output("AsciiLen"), c.szAsciiLen);
     EXPECT_EQ(Output("ErrorInfo"), "<-3003>");
@@ -62,7 +62,8 @@ TEST_F(UtilityApiTest, HexToAsciiRefusesCountsItCannotAnswer) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.szHexLen);
-    EXPECT_EQ(Execute("PaymentTerminal/Util/HexToAscii", {{"Hex", c.szHex}, {"HexLen", c.szHexLen}}), -2005);
+    EXPECT_EQ(Execute("PaymentTerminal/Util/HexToAscii", {{"Hex", c.szHex}, {"HexLen", c.szHexLen}}),
+              ZEB_ERR_INPUT_VALUE);
     EXPECT_EQ(Output("ErrorInfo"), c.szError);
     EXPECT_EQ(Output("Ascii"), "<-3003>");
   }
@@ -105,7 +106,8 @@ protected:
 };
 
 TEST_F(BitmapApiTest, AllZeroBitmapIsAllInk) {
-  ASSERT_EQ(Convert(Write("zero.bmp", BitmapFile(8, 2, 1, std::string(8, '\0')))), 0) << Output("ErrorInfo");
+  ASSERT_EQ(Convert(Write("zero.bmp", BitmapFile(8, 2, 1, std::string(8, '\0')))), ZEB_OK)
+      << Output("ErrorInfo");
   EXPECT_EQ(Output("ImageData"), std::string(16, 'F'));
   EXPECT_EQ(Output("Size"), "12");
   EXPECT_EQ(Output("Width"), "8");
@@ -118,7 +120,7 @@ TEST_F(BitmapApiTest, RowsComeTopFirstWithInvertedReversedBits) {
   const std::string szTopDown = Write("topdown.bmp", BitmapFile(16, -2, 1, top + bottom));
   for (const std::string& szPath : {szBottomUp, szTopDown}) {
     SCOPED_TRACE(szPath);
-    ASSERT_EQ(Convert(szPath), 0) << Output("ErrorInfo");
+    ASSERT_EQ(Convert(szPath), ZEB_OK) << Output("ErrorInfo");
     EXPECT_EQ(Output("ImageData"), "00FFFFFF0100FFFF");
     EXPECT_EQ(Output("Size"), "12");
     EXPECT_EQ(Output("Width"), "16");
@@ -141,7 +143,7 @@ TEST_F(BitmapApiTest, FilesThatAreNoUsableMonochromeBitmap) {
   };
   for (const auto& [szPath, szError] : cases) {
     SCOPED_TRACE(szPath);
-    EXPECT_EQ(Convert(szPath), -1);
+    EXPECT_EQ(Convert(szPath), ZEB_ERR_GENERAL);
     EXPECT_EQ(Output("ErrorInfo"), szError + "\r\n");
     EXPECT_EQ(Output("ImageData"), "<-3003>");
   }

@@ -11,6 +11,7 @@
 
 #include "EngineFixture.h"
 #include "SignImageBuilder.h"
+#include "ZEB_Module.h"
 #include "cat/Run_Interface_CAT.h"
 #include "catalogue/DB_Run_Make.h"
 #include "sign/Utility_SignToBMP.h"
@@ -98,7 +99,7 @@ protected:
   void WriteStaleBitmap() const { std::ofstream(BitmapPath(), std::ios::binary) << "old"; }
 
   void SetOutput(const char* szKey, const std::string& szValue) {
-    Run_OutputSet(Info(), -1, szKey, szValue.data(), static_cast<int>(szValue.size()));
+    Info().outputs.Set(-1, szKey, szValue.data(), static_cast<int>(szValue.size()));
   }
   void SetTransactionSignOutputs(const std::string& szValue) {
     for (const char* szKey : {"Sign Compress Method", "Sign MAC Value", "Sign Data", "Sign Image Create Key"})
@@ -118,7 +119,7 @@ protected:
 RunSpec DataWork(int iType) {
   RunSpec work;
   work.szName = "Test/Data";
-  work.iRun_Interface = iType;
+  work.iRun_Interface = static_cast<enumRunInterface>(iType);
   work.bRecv = true;
   work.SendGroups =
       MakeFrame({{"STX", 1, 1, "02"}, {"Work Type", 58, 2, "T9"}}, {{"DATA SIZE", 54, 4}, {"DATA", 67, 64}},
@@ -133,7 +134,7 @@ TEST_F(CATInterfaceTest, PrintWorkSendsTheByteCountOfItsData) {
   UseWork("Print/FreeStyle_F3");
   File("DATA", "41424344");
   File("DATA SIZE", "9999");
-  ASSERT_EQ(m_cat.Run_MakeSendMsg(Info()), 0) << Errors();
+  ASSERT_EQ(m_cat.Run_MakeSendMsg(Info()), ZEB_OK) << Errors();
   std::string szExpected = "\x02"
                            "F30004ABCD\x03?";
   szExpected.back() = static_cast<char>(Lrc(szExpected));
@@ -145,7 +146,7 @@ TEST_F(CATInterfaceTest, DataWorkOfTypeSixCountsFiveBytesMore) {
   const RunSpec work = DataWork(6);
   UseWork(work);
   File("DATA", "0A0B");
-  ASSERT_EQ(m_cat.Run_MakeSendMsg(Info()), 0) << Errors();
+  ASSERT_EQ(m_cat.Run_MakeSendMsg(Info()), ZEB_OK) << Errors();
   EXPECT_EQ(Filed("DATA SIZE"), "7");
   EXPECT_EQ(Text(Info().send).substr(3, 6), "0007\x0a\x0b");
 }
@@ -155,7 +156,7 @@ TEST_F(CATInterfaceTest, TypeEightEscapesControlBytesAndSharpInTheData) {
   UseWork(work);
   File("DATA", "0241237f");
   File("DATA SIZE", "0");
-  ASSERT_EQ(m_cat.Run_MakeSendMsg(Info()), 0) << Errors();
+  ASSERT_EQ(m_cat.Run_MakeSendMsg(Info()), ZEB_OK) << Errors();
   EXPECT_EQ(Filed("DATA"), "23424123637F");
   std::string szExpected = "\x02T90000#BA#c\x7f\x03?";
   szExpected.back() = static_cast<char>(Lrc(szExpected));
@@ -164,14 +165,14 @@ TEST_F(CATInterfaceTest, TypeEightEscapesControlBytesAndSharpInTheData) {
   UseWork(work);
   File("DATA", "ABC");
   File("DATA SIZE", "0");
-  EXPECT_EQ(m_cat.Run_MakeSendMsg(Info()), -2013);
+  EXPECT_EQ(m_cat.Run_MakeSendMsg(Info()), ZEB_ERR_HEX_ODD);
   EXPECT_EQ(Errors(), "[Error Len] : Ascii2Hex() Input Len[3]\r\n");
   EXPECT_TRUE(Info().send.empty());
 }
 
 TEST_F(CATInterfaceTest, LrcIsSetOnlyWhenEtxIsSecondToLast) {
   UseWork("Util/CashBoxOpen");
-  ASSERT_EQ(m_cat.Run_MakeSendMsg(Info()), 0) << Errors();
+  ASSERT_EQ(m_cat.Run_MakeSendMsg(Info()), ZEB_OK) << Errors();
   EXPECT_EQ(Text(Info().send), "\x02MO\x03\x21");
 
   struct Layout {
@@ -190,10 +191,10 @@ TEST_F(CATInterfaceTest, LrcIsSetOnlyWhenEtxIsSecondToLast) {
   for (const Layout& layout : layouts) {
     SCOPED_TRACE(layout.szCase);
     RunSpec work;
-    work.iRun_Interface = 4;
+    work.iRun_Interface = RUN_INTERFACE_CAT_SET;
     work.SendGroups = layout.groups;
     UseWork(work);
-    ASSERT_EQ(m_cat.Run_MakeSendMsg(Info()), 0) << Errors();
+    ASSERT_EQ(m_cat.Run_MakeSendMsg(Info()), ZEB_OK) << Errors();
     EXPECT_EQ(Text(Info().send), layout.szExpected);
   }
 }
@@ -205,7 +206,7 @@ TEST_F(CATInterfaceTest, TypeEightUnescapesTheResponseDataAndSkipsTheBitmap) {
   UseWork(work);
   WriteStaleBitmap();
   SetTransactionSignOutputs("");
-  ASSERT_EQ(Analyze(Bytes("#BA#c\x7f")), 0) << Errors();
+  ASSERT_EQ(Analyze(Bytes("#BA#c\x7f")), ZEB_OK) << Errors();
   EXPECT_EQ(Output("DATA"), "0241237F");
   EXPECT_EQ(Output("30001"), "0241237F") << "by its index as well";
   EXPECT_TRUE(BitmapExists()) << "no signature step for type 8";
@@ -213,7 +214,7 @@ TEST_F(CATInterfaceTest, TypeEightUnescapesTheResponseDataAndSkipsTheBitmap) {
   RunSpec textWork = work;
   textWork.RecvGroups = MakeFrame({}, {{"DATA", 63, 64}});
   UseWork(textWork);
-  EXPECT_EQ(Analyze(Bytes("ABC")), -2013);
+  EXPECT_EQ(Analyze(Bytes("ABC")), ZEB_ERR_HEX_ODD);
   EXPECT_EQ(Errors(), "[Error Len] : Ascii2Hex() Input Len[3]\r\n");
 }
 
@@ -223,7 +224,7 @@ TEST_F(CATInterfaceTest, CreditResponseWithoutSignatureSucceedsAndRemovesTheOldB
   const SecureBytes response =
       ResponseFrame(*Info().pCurrentRunSpec,
                     {{"Work Type", "D6"}, {"Business Number", "1234567890"}, {"Response Code", "0000"}});
-  EXPECT_EQ(Analyze(response), 0) << Errors();
+  EXPECT_EQ(Analyze(response), ZEB_OK) << Errors();
   EXPECT_EQ(Output("Sign Data"), "");
   EXPECT_EQ(Errors(), "");
   EXPECT_FALSE(BitmapExists());
@@ -244,7 +245,7 @@ TEST_F(CATInterfaceTest, CreditResponseWithSignatureWritesTheBitmap) {
                                               {"Sign MAC Value", std::string(32, 'M')},
                                               {"Sign Data", std::string(sealed.begin(), sealed.end())},
                                               {"Sign Image Create Key", HexImageKey(dataKey, kKekB)}});
-  ASSERT_EQ(Analyze(response), 0) << Errors();
+  ASSERT_EQ(Analyze(response), ZEB_OK) << Errors();
   EXPECT_TRUE(PictureOfFile(zebtest::ReadText(BitmapPath()), false) == picture);
 }
 
@@ -255,7 +256,7 @@ TEST_F(CATInterfaceTest, FailedConversionAfterATransactionIsLoggedOnly) {
   SetOutput("Sign Compress Method", "00");
   SetOutput("Sign Data", "0011223344556677");
   SetOutput("Sign Image Create Key", "0011223344556677");
-  EXPECT_EQ(m_cat.PostCleaning(Info()), 0);
+  EXPECT_EQ(m_cat.PostCleaning(Info()), ZEB_OK);
   EXPECT_EQ(Errors(), "");
   EXPECT_NE(Logs().find("[Error] Sign key-encryption key not configured"), std::string::npos);
 }
@@ -265,7 +266,7 @@ TEST_F(CATInterfaceTest, WithoutSignatureFieldsNothingIsTouched) {
   WriteStaleBitmap();
   SetOutput("Sign Compress Method", "00");
   SetOutput("Sign Data", "00");
-  EXPECT_EQ(m_cat.PostCleaning(Info()), 0);
+  EXPECT_EQ(m_cat.PostCleaning(Info()), ZEB_OK);
   EXPECT_TRUE(BitmapExists());
 }
 
@@ -301,7 +302,7 @@ TEST_F(SignReadTest, KeyIsTheEightCharactersBeforeTheLastOneOfTheCardNumber) {
     SCOPED_TRACE(szCard);
     UseWork("Read/Sign_UE");
     File("Card Data", szCard);
-    ASSERT_EQ(Analyze(SignResponse("12345678")), 0) << Errors();
+    ASSERT_EQ(Analyze(SignResponse("12345678")), ZEB_OK) << Errors();
     EXPECT_TRUE(signtest::PictureOfFile(zebtest::ReadText(BitmapPath()), false) == Drawing());
   }
   EXPECT_EQ(Errors(), "");
@@ -310,7 +311,7 @@ TEST_F(SignReadTest, KeyIsTheEightCharactersBeforeTheLastOneOfTheCardNumber) {
 TEST_F(SignReadTest, CardNumberTooShortFailsBeforeAnyBitmapWork) {
   WriteStaleBitmap();
   File("Card Data", "12345678=2512");
-  EXPECT_EQ(Analyze(SignResponse("12345678")), -1);
+  EXPECT_EQ(Analyze(SignResponse("12345678")), ZEB_ERR_GENERAL);
   EXPECT_EQ(Errors(), "[Error : Input Value Length Lack] Key[Card Data], 9 > DataLen[8]\r\n");
   EXPECT_TRUE(BitmapExists());
   EXPECT_EQ(Logs().find("12345678"), std::string::npos) << "no card number in the log";
@@ -326,7 +327,7 @@ TEST_F(SignReadTest, FailedConversionIsTheWorksResult) {
 
 TEST_F(CATInterfaceTest, ExchangeReleasesPortAndWindowOnEveryEarlyExit) {
   UseWork("Util/CashBoxOpen");
-  EXPECT_EQ(m_cat.Run_SendRecv(Info()), -2011);
+  EXPECT_EQ(m_cat.Run_SendRecv(Info()), ZEB_ERR_EMPTY_REQUEST);
   EXPECT_EQ(Errors(), "Input Send Data Null\r\n");
   EXPECT_EQ(Info().BusyCount(), 0) << "the status window let go of the instance";
 
@@ -335,8 +336,8 @@ TEST_F(CATInterfaceTest, ExchangeReleasesPortAndWindowOnEveryEarlyExit) {
   std::filesystem::create_symlink(m_szFolder + "nowhere", m_szFolder + "ports/COM7");
   Info().Para().SetPara(PARA_CAT_Port, "\\\\.\\COM7", 0);
   Info().szError.clear();
-  ASSERT_EQ(m_cat.Run_MakeSendMsg(Info()), 0);
-  EXPECT_EQ(m_cat.Run_SendRecv(Info()), -7001);
+  ASSERT_EQ(m_cat.Run_MakeSendMsg(Info()), ZEB_OK);
+  EXPECT_EQ(m_cat.Run_SendRecv(Info()), ZEB_ERR_PORT_OPEN);
   EXPECT_NE(Errors(), "");
   EXPECT_EQ(Info().BusyCount(), 0);
   EXPECT_TRUE(Info().recv.empty());

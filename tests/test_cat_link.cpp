@@ -7,7 +7,9 @@
 #include <thread>
 
 #include "PtyPeer.h"
+#include "TestClock.h"
 #include "TestSupport.h"
+#include "ZEB_Module.h"
 #include "cat/RunExecute_CAT.h"
 #include "catalogue/RunSpec.h"
 #include "engine/Run_InputOutput.h"
@@ -64,7 +66,7 @@ struct SLink {
   SLink() {
     work.szName = "RurezaruRizi_Tell/CreditAuth_D6";
     work.szDescription = "신용 승인";
-    work.iRun_Interface = 4;
+    work.iRun_Interface = RUN_INTERFACE_CAT_SET;
     work.bRecv = true;
     pInfo = std::make_unique<CRun_ProcInfo>(1);
     pInfo->pCurrentRunSpec = &work;
@@ -91,6 +93,15 @@ protected:
   void TearDown() override {
     m_pLink.reset();
     ModuleFolderTest::TearDown();
+  }
+
+  // The exchange timed by the test's clock: time-outs pass when the test
+  // says so.
+  zebtest::CTestClock& UseTestClock() {
+    m_pLink->pCAT.reset();
+    Info().exchangeSignal.UseClock(m_clock);
+    m_pLink->pCAT = std::make_unique<CRunExecute_CAT>(Info());
+    return m_clock;
   }
 
   // A fresh exchange for the next case of a table.
@@ -132,6 +143,7 @@ protected:
     t.HearFrame();
   }
 
+  zebtest::CTestClock m_clock;
   std::unique_ptr<SLink> m_pLink;
 };
 
@@ -149,7 +161,7 @@ TEST_F(CATLinkTest, ACompleteTransaction) {
     t.Say("\x05junk" + kResponse); // bytes before STX are ignored
     if (t.Hear(1) == kACK) t.Say(kEOT);
   });
-  EXPECT_EQ(Set(true), 0);
+  EXPECT_EQ(Set(true), ZEB_OK);
   EXPECT_EQ(Received(), kResponse);
   EXPECT_EQ(Errors(), "");
   Finish();
@@ -163,20 +175,20 @@ TEST_F(CATLinkTest, AWorkWithoutResponseEndsWithEOT) {
     t.Say(kEOT);
     t.HearFor(300);
   });
-  EXPECT_EQ(Set(false), 0);
+  EXPECT_EQ(Set(false), ZEB_OK);
   Finish();
   EXPECT_EQ(Terminal().Heard(), kENQ + kRequest) << "no ACK after EOT";
   EXPECT_EQ(Errors(), "");
 }
 
 TEST_F(CATLinkTest, InterfaceTypeFiveSendsNoENQ) {
-  Work().iRun_Interface = 5;
+  Work().iRun_Interface = RUN_INTERFACE_CAT_SET_WITHOUT_ENQ;
   Terminal().Start([](CTerminal& t) {
     t.HearFrame();
     t.Say(kResponse);
     if (t.Hear(1) == kACK) t.Say(kEOT);
   });
-  EXPECT_EQ(Set(true), 0);
+  EXPECT_EQ(Set(true), ZEB_OK);
   Finish();
   EXPECT_EQ(Terminal().Heard(), kRequest + kACK);
 }
@@ -187,8 +199,8 @@ TEST_F(CATLinkTest, BadFramesAreAskedForAgainThreeTimes) {
     int iResult;
     std::string szErrors;
   } cases[] = {
-      {3, 0, ""}, // recovered: the mismatches are logged only
-      {4, -7006, "LRC 불일치\r\nLRC 불일치\r\nLRC 불일치\r\nLRC 불일치\r\nSerial Recv NAK\r\n"},
+      {3, ZEB_OK, ""}, // recovered: the mismatches are logged only
+      {4, ZEB_ERR_CAT_NAK, "LRC 불일치\r\nLRC 불일치\r\nLRC 불일치\r\nLRC 불일치\r\nSerial Recv NAK\r\n"},
   };
   for (const auto& c : cases) {
     Renew();
@@ -218,11 +230,12 @@ TEST_F(CATLinkTest, TheTerminalsAnswersThatEndTheWork) {
     int iResult;
     std::string szErrors;
   } cases[] = {
-      {"NAK", true, kNAK, -7006, "Serial Recv NAK\r\n"},
-      {"EOT where a response is due", true, kEOT, -7008,
+      {"NAK", true, kNAK, ZEB_ERR_CAT_NAK, "Serial Recv NAK\r\n"},
+      {"EOT where a response is due", true, kEOT, ZEB_ERR_EARLY_EOT,
        "Serial Recv CAT EOT, Received the wrong end signal.\r\n"},
-      {"a frame where only EOT is due", false, kResponse, -7007, "Serial Recv Type[LRC] Error\r\n"},
-      {"ACK where only EOT is due", false, kACK, -7007, "Serial Recv Type[ACK] Error\r\n"},
+      {"a frame where only EOT is due", false, kResponse, ZEB_ERR_UNEXPECTED_FRAME,
+       "Serial Recv Type[LRC] Error\r\n"},
+      {"ACK where only EOT is due", false, kACK, ZEB_ERR_UNEXPECTED_FRAME, "Serial Recv Type[ACK] Error\r\n"},
   };
   for (const auto& c : cases) {
     Renew();
@@ -243,7 +256,7 @@ TEST_F(CATLinkTest, AnACKAnswersARequestThatExpectsAResponse) {
     t.Say(kACK);
     if (t.Hear(1) == kACK) t.Say(kEOT);
   });
-  EXPECT_EQ(Set(true), 0);
+  EXPECT_EQ(Set(true), ZEB_OK);
   EXPECT_EQ(Received(), kACK);
 }
 
@@ -253,10 +266,10 @@ TEST_F(CATLinkTest, ADLEWithTheTerminalsReason) {
     t.Say(kDLE + Frame("EE\x1C"
                        "카드 한도 초과\x1C"));
   });
-  EXPECT_EQ(Set(true), -7005);
+  EXPECT_EQ(Set(true), ZEB_ERR_CAT_CANCEL);
   EXPECT_EQ(Errors(), "Serial Recv CAT Cancel\r\n[CAT DLE Msg] Work[EE], Msg[카드 한도 초과]\r\n");
-  EXPECT_EQ(TextOf(*Run_OutputFind(Info(), "Work Type")), "EE");
-  EXPECT_EQ(TextOf(*Run_OutputFind(Info(), "DLE Message")), "카드 한도 초과");
+  EXPECT_EQ(TextOf(*Info().outputs.Find("Work Type")), "EE");
+  EXPECT_EQ(TextOf(*Info().outputs.Find("DLE Message")), "카드 한도 초과");
   EXPECT_EQ(Received(), kDLE);
   Finish();
   EXPECT_EQ(Terminal().Heard(), kENQ + kRequest) << "a terminal cancel is not answered";
@@ -264,22 +277,26 @@ TEST_F(CATLinkTest, ADLEWithTheTerminalsReason) {
 
 TEST_F(CATLinkTest, ADLEWithoutReason) {
   Info().Para().SetPara(PARA_CAT_TimeOut_RecvDLEMsg, "200", 1);
-  Terminal().Start([](CTerminal& t) {
+  zebtest::CTestClock& clock = UseTestClock();
+  Terminal().Start([&clock](CTerminal& t) {
     AcceptRequest(t);
     t.Say(kDLE);
+    EXPECT_TRUE(clock.Pass(200)) << "the wait for the reason";
   });
-  EXPECT_EQ(Set(true), -7005);
+  EXPECT_EQ(Set(true), ZEB_ERR_CAT_CANCEL);
   EXPECT_EQ(Errors(), "Serial Recv CAT Cancel\r\n"
                       "[Fail] CAT DLE MSG Recv :: Ret[-7003, 0xFFFFE4A5], Reason[RecvTimeOut].\r\n");
-  EXPECT_EQ(Run_OutputFind(Info(), "DLE Message"), nullptr);
+  EXPECT_EQ(Info().outputs.Find("DLE Message"), nullptr);
 }
 
 TEST_F(CATLinkTest, SilenceEndsWithATimeOutAndACancelOnTheTerminal) {
-  Terminal().Start([](CTerminal& t) {
+  zebtest::CTestClock& clock = UseTestClock();
+  Terminal().Start([&clock](CTerminal& t) {
     t.HearFrame();
+    EXPECT_TRUE(clock.Pass(300));
     t.Hear(3);
   });
-  EXPECT_EQ(Single(true, 300), -7003);
+  EXPECT_EQ(Single(true, 300), ZEB_ERR_TIMEOUT);
   EXPECT_EQ(Errors(), "Serial Recv TimeOut\r\n");
   Finish();
   EXPECT_EQ(Terminal().Heard(), kRequest + kPOSCancel);
@@ -287,15 +304,20 @@ TEST_F(CATLinkTest, SilenceEndsWithATimeOutAndACancelOnTheTerminal) {
 
 TEST_F(CATLinkTest, AFrameSlowerThanTheFrameTimeOutIsDropped) {
   Info().Para().SetPara(PARA_CAT_TimeOut_RecvComplete, "200", 1);
-  Terminal().Start([](CTerminal& t) {
+  zebtest::CTestClock& clock = UseTestClock();
+  Terminal().Start([&clock](CTerminal& t) {
     t.HearFrame();
     t.Say(kResponse.substr(0, 3));
-    // Far beyond the frame time-out; the rest is noise without its STX.
-    t.HearFor(1500);
+    // The frame time-out passes; the rest is noise without its STX.
+    EXPECT_TRUE(clock.Pass(200)) << "the wait for the rest of the frame";
+    // Only once the frame is dropped and the wait for an answer goes on:
+    // bytes that arrive before the module sees its clock moved still count.
+    EXPECT_TRUE(clock.AwaitWaiterFor(2800)) << "the wait after the dropped frame";
     t.Say(kResponse.substr(3));
+    EXPECT_TRUE(clock.Pass(2800));
     t.Hear(3);
   });
-  EXPECT_EQ(Single(true, 3000), -7003);
+  EXPECT_EQ(Single(true, 3000), ZEB_ERR_TIMEOUT);
   EXPECT_EQ(Errors(), "Serial Recv TimeOut\r\n");
   EXPECT_EQ(Received(), "");
 }
@@ -306,7 +328,7 @@ TEST_F(CATLinkTest, ThePOSCancelsDuringTheWait) {
     EXPECT_TRUE(Info().exchangeSignal.RequestCancel());
     t.Hear(3);
   });
-  EXPECT_EQ(Single(true, 10000), -7004);
+  EXPECT_EQ(Single(true, 10000), ZEB_ERR_POS_CANCEL);
   EXPECT_EQ(Errors(), "Serial POS Cancel\r\n");
   Finish();
   EXPECT_EQ(Terminal().Heard(), kRequest + kPOSCancel);
@@ -321,7 +343,7 @@ TEST_F(CATLinkTest, TheCashierClicksCancel) {
     dlg.OnLButtonUp(cancel.left + 1, cancel.top + 1);
     t.Hear(3);
   });
-  EXPECT_EQ(Single(true, 10000), -7004);
+  EXPECT_EQ(Single(true, 10000), ZEB_ERR_POS_CANCEL);
   EXPECT_EQ(Errors(), "Serial POS Cancel\r\n");
   EXPECT_EQ(CAT().StateView().GetButtonState(), CDlg_State::BUTTON_NONE) << "the click is taken";
   Finish();
@@ -337,7 +359,7 @@ TEST_F(CATLinkTest, ACancelCountsOnlyWhileTheExchangeLives) {
     t.HearFrame();
     t.Say(kResponse);
   });
-  EXPECT_EQ(Single(true, 10000), 0);
+  EXPECT_EQ(Single(true, 10000), ZEB_OK);
   Terminal().Join();
 
   // Asked between two frames of the exchange: the next wait takes it.
@@ -346,7 +368,7 @@ TEST_F(CATLinkTest, ACancelCountsOnlyWhileTheExchangeLives) {
     t.HearFrame();
     t.Hear(3);
   });
-  EXPECT_EQ(Single(true, 10000), -7004);
+  EXPECT_EQ(Single(true, 10000), ZEB_ERR_POS_CANCEL);
   Finish();
   EXPECT_EQ(Terminal().Heard(), kRequest + kRequest + kPOSCancel);
 }
@@ -357,7 +379,7 @@ TEST_F(CATLinkTest, TheStopFlagEndsTheWait) {
     Info().RequestStop();
     t.Hear(3);
   });
-  EXPECT_EQ(Single(true, 60000), -7003);
+  EXPECT_EQ(Single(true, 60000), ZEB_ERR_TIMEOUT);
   EXPECT_EQ(Errors(), "Serial Recv TimeOut\r\n");
   Finish();
   EXPECT_EQ(Terminal().Heard(), kRequest + kPOSCancel);
@@ -368,7 +390,7 @@ TEST_F(CATLinkTest, APortThatGoesAwayAndStaysAway) {
     t.HearFrame();
     t.Pty().CloseMaster();
   });
-  EXPECT_EQ(Single(true, 10000), -7015);
+  EXPECT_EQ(Single(true, 10000), ZEB_ERR_PORT_CLOSED);
   EXPECT_NE(
       Errors().find("[Serial Controller] :: 이벤트를 기다리는 중에 오류가 발생. WaitCommEvent LastErr[5]\r\n"
                     "[Serial Controller] Comm Port Close : Step[0], DataSize[0].\r\n"
@@ -392,7 +414,7 @@ TEST_F(CATLinkTest, APortThatComesBackIsWaitedOnAgain) {
     ASSERT_TRUE(replugged.WaitForRawMode());
     replugged.Send(kResponse);
   });
-  EXPECT_EQ(Single("\\\\.\\COM1", true, 10000), 0);
+  EXPECT_EQ(Single("\\\\.\\COM1", true, 10000), ZEB_OK);
   EXPECT_EQ(Received(), kResponse);
   EXPECT_EQ(Errors(),
             "[Serial Controller] :: 이벤트를 기다리는 중에 오류가 발생. WaitCommEvent LastErr[5]\r\n"
@@ -402,6 +424,6 @@ TEST_F(CATLinkTest, APortThatComesBackIsWaitedOnAgain) {
 }
 
 TEST_F(CATLinkTest, APortThatCannotBeOpened) {
-  EXPECT_EQ(Single("/dev/zeb-no-such-port", true, 1000), -7001);
+  EXPECT_EQ(Single("/dev/zeb-no-such-port", true, 1000), ZEB_ERR_PORT_OPEN);
   EXPECT_EQ(Errors(), "[Serial Controller] :: COM Port Open 중에 오류... [/dev/zeb-no-such-port][2]\r\n");
 }

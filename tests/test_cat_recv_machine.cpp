@@ -28,7 +28,7 @@ struct SPass {
 };
 
 struct SOutcome {
-  int iResult = CAT_RECV_MORE;
+  ECATRecvEvent result = ECATRecvEvent::More;
   std::string buffer;
   int iDropped = 0;            // partial frames dropped by the frame time-out
   std::size_t nLeftInPass = 0; // bytes of the last pass not fed after the result
@@ -43,8 +43,8 @@ SOutcome Feed(const std::vector<SPass>& passes) {
   SOutcome outcome;
   for (const SPass& pass : passes) {
     for (std::size_t i = 0; i < pass.bytes.size(); ++i) {
-      outcome.iResult = machine.PutByte(static_cast<std::uint8_t>(pass.bytes[i]));
-      if (outcome.iResult != CAT_RECV_MORE) {
+      outcome.result = machine.PutByte(static_cast<std::uint8_t>(pass.bytes[i]));
+      if (outcome.result != ECATRecvEvent::More) {
         outcome.nLeftInPass = pass.bytes.size() - i - 1;
         outcome.buffer = Text(buffer);
         return outcome;
@@ -59,7 +59,7 @@ SOutcome Feed(const std::vector<SPass>& passes) {
 struct SCase {
   const char* szName;
   std::vector<SPass> passes;
-  int iResult;
+  ECATRecvEvent result;
   std::string buffer;
   int iDropped;
 };
@@ -71,17 +71,21 @@ const std::string kBadLRC = kGood.substr(0, kGood.size() - 1) + static_cast<char
 
 TEST(CATRecvMachine, Table) {
   const SCase cases[] = {
-      {"good frame in one pass", {{kGood, 0}}, CAT_RECV_FRAME, kGood, 0},
-      {"good frame in pieces", {{kGood.substr(0, 3), 0}, {kGood.substr(3), 4999}}, CAT_RECV_FRAME, kGood, 0},
-      {"empty text", {{"\x02\x03\x23", 0}}, CAT_RECV_FRAME, "\x02\x03\x23", 0},
-      {"bad LRC", {{kBadLRC, 0}}, CAT_ERR_NAK, kBadLRC, 0},
+      {"good frame in one pass", {{kGood, 0}}, ECATRecvEvent::Frame, kGood, 0},
+      {"good frame in pieces",
+       {{kGood.substr(0, 3), 0}, {kGood.substr(3), 4999}},
+       ECATRecvEvent::Frame,
+       kGood,
+       0},
+      {"empty text", {{"\x02\x03\x23", 0}}, ECATRecvEvent::Frame, "\x02\x03\x23", 0},
+      {"bad LRC", {{kBadLRC, 0}}, ECATRecvEvent::LrcMismatch, kBadLRC, 0},
       {"ETX inside the text ends it",
        {{"\x02"
          "A\x03"
          "b"
          "CD\x03",
          0}},
-       CAT_RECV_FRAME,
+       ECATRecvEvent::Frame,
        "\x02"
        "A\x03"
        "b",
@@ -91,31 +95,35 @@ TEST(CATRecvMachine, Table) {
          "A\x03"
          "B\x03",
          0}},
-       CAT_ERR_NAK,
+       ECATRecvEvent::LrcMismatch,
        "\x02"
        "A\x03"
        "B",
        0},
-      {"noise and ENQ before STX", {{"\x05xyz\x00"s + kGood, 0}}, CAT_RECV_FRAME, kGood, 0},
+      {"noise and ENQ before STX", {{"\x05xyz\x00"s + kGood, 0}}, ECATRecvEvent::Frame, kGood, 0},
       {"control bytes inside the text",
        {{Frame("A\x06\x15\x04\x10"), 0}},
-       CAT_RECV_FRAME,
+       ECATRecvEvent::Frame,
        Frame("A\x06\x15\x04\x10"),
        0},
-      {"ACK", {{"\x06", 0}}, CAT_RECV_ACK, "\x06", 0},
-      {"NAK", {{"\x15", 0}}, CAT_RECV_NAK, "\x15", 0},
-      {"EOT", {{"\x04", 0}}, CAT_RECV_EOT, "\x04", 0},
-      {"DLE", {{"\x10", 0}}, CAT_RECV_DLE, "\x10", 0},
-      {"noise then EOT", {{"zz\x04", 0}}, CAT_RECV_EOT, "\x04", 0},
-      {"silence", {{"", 0}, {"", 60000}}, CAT_RECV_MORE, "", 0},
-      {"noise starts no frame clock", {{"abc", 0}, {"def", 9000}, {kGood, 9001}}, CAT_RECV_FRAME, kGood, 0},
+      {"ACK", {{"\x06", 0}}, ECATRecvEvent::ACK, "\x06", 0},
+      {"NAK", {{"\x15", 0}}, ECATRecvEvent::NAK, "\x15", 0},
+      {"EOT", {{"\x04", 0}}, ECATRecvEvent::EOT, "\x04", 0},
+      {"DLE", {{"\x10", 0}}, ECATRecvEvent::DLE, "\x10", 0},
+      {"noise then EOT", {{"zz\x04", 0}}, ECATRecvEvent::EOT, "\x04", 0},
+      {"silence", {{"", 0}, {"", 60000}}, ECATRecvEvent::More, "", 0},
+      {"noise starts no frame clock",
+       {{"abc", 0}, {"def", 9000}, {kGood, 9001}},
+       ECATRecvEvent::Frame,
+       kGood,
+       0},
       {"frame time-out drops the partial frame",
        {{"\x02"
          "D6",
          1000},
         {"", 6000},
         {kGood, 6001}},
-       CAT_RECV_FRAME,
+       ECATRecvEvent::Frame,
        kGood,
        1},
       // The two extra "0" cancel out in the LRC.
@@ -125,14 +133,14 @@ TEST(CATRecvMachine, Table) {
          1000},
         {"00", 5999},
         {kGood.substr(3), 6000}},
-       CAT_RECV_FRAME,
+       ECATRecvEvent::Frame,
        "\x02"
        "D600" +
            kGood.substr(3),
        0},
       {"trickle slower than the frame time-out",
        {{kGood.substr(0, 2), 0}, {kGood.substr(2, 2), 3000}, {"", 5000}, {kGood.substr(4), 6000}},
-       CAT_RECV_MORE,
+       ECATRecvEvent::More,
        "",
        1},
       {"after a drop the rest of the old frame is noise",
@@ -144,7 +152,7 @@ TEST(CATRecvMachine, Table) {
          "A",
          5001},
         {"\x06", 5002}},
-       CAT_RECV_ACK,
+       ECATRecvEvent::ACK,
        "\x06",
        1},
       {"the frame clock restarts with the next frame",
@@ -157,7 +165,7 @@ TEST(CATRecvMachine, Table) {
         {"\x03"
          "b",
          25000}},
-       CAT_RECV_FRAME,
+       ECATRecvEvent::Frame,
        "\x02"
        "A\x03"
        "b",
@@ -165,7 +173,7 @@ TEST(CATRecvMachine, Table) {
   };
   for (const SCase& c : cases) {
     const SOutcome outcome = Feed(c.passes);
-    EXPECT_EQ(outcome.iResult, c.iResult) << c.szName;
+    EXPECT_EQ(outcome.result, c.result) << c.szName;
     EXPECT_EQ(outcome.buffer, c.buffer) << c.szName;
     EXPECT_EQ(outcome.iDropped, c.iDropped) << c.szName;
   }
@@ -173,7 +181,7 @@ TEST(CATRecvMachine, Table) {
 
 TEST(CATRecvMachine, StopsAtTheResultAndLeavesTheRestInTheQueue) {
   const SOutcome outcome = Feed({{"\x06" + kGood, 0}});
-  EXPECT_EQ(outcome.iResult, CAT_RECV_ACK);
+  EXPECT_EQ(outcome.result, ECATRecvEvent::ACK);
   EXPECT_EQ(outcome.nLeftInPass, kGood.size());
 }
 
@@ -220,5 +228,5 @@ TEST(CATRecvMachine, TheLRCAlwaysHasBitFiveSet) {
   // A text whose plain XOR is 0x03 must not end in an ETX look-alike.
   const std::string frame = Frame("\x01\x01");
   EXPECT_EQ(static_cast<std::uint8_t>(frame.back()), 0x23);
-  EXPECT_EQ(Feed({{frame, 0}}).iResult, CAT_RECV_FRAME);
+  EXPECT_EQ(Feed({{frame, 0}}).result, ECATRecvEvent::Frame);
 }

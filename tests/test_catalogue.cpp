@@ -14,12 +14,16 @@
 
 #include "GuideTestSupport.h"
 #include "TestSupport.h"
+#include "ZEB_Module.h"
 #include "catalogue/CAT_Catalogue.h"
 #include "catalogue/DB_Run_Make.h"
+#include "engine/Run_AnalyzeRecvMsg.h"
 #include "engine/Run_InputOutput.h"
+#include "engine/Run_MakeSendMsg.h"
 #include "engine/Run_ProcInfo.h"
 #include "guide/Run_Guide.h"
 #include "support/DB_Parameter.h"
+#include "support/Encoders.h"
 #include "support/Utility.h"
 
 using zebtest::ModuleFolderTest;
@@ -401,12 +405,13 @@ std::vector<ExpectedWork> ExpectedWorks() {
   };
 }
 
-// The default a runtime field must carry: the code's own text for the
-// control and constant codes, else the first preset of the same key.
-std::optional<std::string> ExpectedDefault(const ExpectedWork& work, const std::string& szKey, int iOption) {
-  static const char* const fixed[] = {"02",   "03", "04", "05", "06", "10", "15", "0B01",
-                                      "0E01", "00", "1C", "0D", "A4", "A5", "S"};
-  if (iOption >= 1 && iOption <= 15) return fixed[iOption - 1];
+// The control and constant codes carry their own text: what it makes of the
+// frame is checked on real frames below.
+bool IsControlCode(int iOption) { return iOption >= 1 && iOption <= 15; }
+
+// The default a field of another code must carry: the first preset of the
+// same key.
+std::optional<std::string> ExpectedDefault(const ExpectedWork& work, const std::string& szKey) {
   if (work.szCode != nullptr && szKey == "Work Type") return work.szCode;
   for (const auto& [szPresetKey, szValue] : work.presets)
     if (szKey == szPresetKey) return szValue;
@@ -439,8 +444,10 @@ int ExpectGroup(const ExpectedWork& work, const std::map<int, FieldGroup>& group
     EXPECT_EQ(field.iOffset, iOffset) << szAt;
     EXPECT_EQ(field.iLevel, 0) << szAt;
     EXPECT_NE(field.szDescription, nullptr) << szAt;
-    const std::optional<std::string> szDefault = ExpectedDefault(work, szKey, row.iOption);
-    EXPECT_EQ(Text(field.szDefault), szDefault ? *szDefault : "(absent)") << szAt;
+    if (!IsControlCode(row.iOption)) {
+      const std::optional<std::string> szDefault = ExpectedDefault(work, szKey);
+      EXPECT_EQ(Text(field.szDefault), szDefault ? *szDefault : "(absent)") << szAt;
+    }
     iOffset += row.iLength;
   }
   EXPECT_EQ(it->second.iTotalLength, iOffset) << szWhere << " group " << iGroup;
@@ -518,7 +525,7 @@ using GuideOutput = std::function<std::string(const std::string&)>;
 
 // Compares the guide's list of one direction with the frame's rows.
 void ExpectGuideDirection(const GuideOutput& out, const ExpectedWork& work, const Frame& frame,
-                          const char* szDirection) {
+                          const char* szDirection, const RunSpec& runSpec) {
   const Rows none;
   const std::string szPrefix = szDirection;
   int iField = 0, iTotal = 0;
@@ -539,9 +546,12 @@ void ExpectGuideDirection(const GuideOutput& out, const ExpectedWork& work, cons
       EXPECT_EQ(out(szPrefix + "_TotalLength" + szN), std::to_string(iTotal)) << szAt;
       const GuideText& text = GuideTextOf(row.iOption);
       EXPECT_EQ(out(szPrefix + "_Type" + szN), text.szType) << szAt;
-      EXPECT_EQ(out(szPrefix + "_Default" + szN),
-                GuideDefault(ExpectedDefault(work, szKey, row.iOption), text.szHint))
-          << szAt;
+      const std::optional<std::string> szDefault =
+          IsControlCode(row.iOption)
+              ? std::optional<std::string>(
+                    Text(FieldAt(runSpec, szPrefix == "RecvF", iGroup + int(i) + 1).szDefault))
+              : ExpectedDefault(work, szKey);
+      EXPECT_EQ(out(szPrefix + "_Default" + szN), GuideDefault(szDefault, text.szHint)) << szAt;
     }
   }
   EXPECT_EQ(out(szPrefix + "_Size"), std::to_string(iField)) << work.szName;
@@ -605,15 +615,115 @@ TEST_F(CatalogueTest, EveryTerminalWorkMatchesItsLayouts) {
   }
 }
 
+namespace {
+
+// The protocol's control characters, by the names the layouts give their
+// fields ("DLE1", "FS3": the name before the number).
+char ControlCharacter(const std::string& szKey) {
+  static const std::map<std::string, char> characters = {{"STX", 0x02}, {"ETX", 0x03}, {"EOT", 0x04},
+                                                         {"ENQ", 0x05}, {"ACK", 0x06}, {"DLE", 0x10},
+                                                         {"NAK", 0x15}, {"FS", 0x1C}};
+  const auto it = characters.find(szKey.substr(0, szKey.find_first_of("0123456789")));
+  return it == characters.end() ? '?' : it->second;
+}
+
+// The rows of one direction in frame order, the separators numbered.
+std::vector<std::pair<std::string, int>> FrameKeys(const Frame& frame) {
+  std::vector<std::pair<std::string, int>> keys;
+  const Rows none;
+  for (const Rows* pRows : {frame.bFramed ? &kH : &none, &frame.body, frame.bFramed ? &kT : &none}) {
+    int iSeparator = 0;
+    for (const Row& row : *pRows)
+      keys.emplace_back(std::strcmp(row.szKey, "FS") == 0 ? "FS" + std::to_string(++iSeparator) : row.szKey,
+                        row.iOption);
+  }
+  return keys;
+}
+
+// A value of the field's kind that holds no control byte: binary and
+// hexadecimal codes get the bytes "11".
+std::string PlainInput(int iOption) {
+  if (iOption == 55 || iOption == 56) return "12593";
+  if (iOption == 67 || iOption == 68) return "3131";
+  return "1";
+}
+
+class CatalogueFrameTest : public guidetest::InstanceTest {
+protected:
+  // Builds the direction's frame from the runtime layout, every field
+  // without a fixed value given a plain input, and reads it back with the
+  // same layout.
+  std::string RoundTrip(const std::map<int, FieldGroup>& groups, const std::string& szWhere) {
+    Reset();
+    for (const auto& [iGroup, group] : groups)
+      for (const RunField& field : group.fields) {
+        const bool bFixed = field.szDefault && *field.szDefault && *field.szDefault != '~';
+        if (iGroup >= GROUP_FRAME_LIMIT || bFixed || field.iOption == 44 || IsControlCode(field.iOption))
+          continue;
+        const std::string szValue = PlainInput(field.iOption);
+        SecureBytes value(szValue.begin(), szValue.end());
+        value.push_back(0);
+        Info().inputStorage[field.szKey] = value;
+      }
+    SecureBytes frame;
+    EXPECT_EQ(Run_MakeSendMsgGroups(Info(), groups, frame), ZEB_OK) << szWhere << ": " << Info().szError;
+    EXPECT_EQ(Run_AnalyzeRecvMsgGroups(Info(), groups, frame.data(), static_cast<int>(frame.size()), 0, true,
+                                       false),
+              ZEB_OK)
+        << szWhere << ": " << Info().szError;
+    return std::string(frame.begin(), frame.end());
+  }
+};
+
+} // namespace
+
+// Every frame of the catalogue, built and read back: its control bytes are
+// the characters its layout names, in order, and read back as themselves.
+TEST_F(CatalogueFrameTest, EveryTerminalFrameCarriesItsControlBytes) {
+  for (const ExpectedWork& work : ExpectedWorks()) {
+    const RunSpec* pSpec =
+        CDBRunCheck::Instance().DBRun_FindRunSpec(nullptr, PROCESS_PAYMENT_TERMINAL, work.szName);
+    ASSERT_NE(pSpec, nullptr) << work.szName;
+    for (const bool bRecv : {false, true}) {
+      const Frame& layout = bRecv ? work.response : work.request;
+      if (bRecv && !work.bRecv) continue;
+      const std::string szWhere = std::string(work.szName) + (bRecv ? " response" : " request");
+      const std::string szFrame = RoundTrip(bRecv ? pSpec->RecvGroups : pSpec->SendGroups, szWhere);
+      const std::vector<std::pair<std::string, int>> keys = FrameKeys(layout);
+      std::string szWanted;
+      for (const auto& [szKey, iOption] : keys)
+        if (IsControlCode(iOption)) {
+          szWanted += ControlCharacter(szKey);
+          const std::uint8_t cByte = static_cast<std::uint8_t>(ControlCharacter(szKey));
+          EXPECT_EQ(Output(szKey), TextOf(HexText(&cByte, 1))) << szWhere << " " << szKey;
+        }
+      // The check byte is the link's to fill in.
+      const bool bCheckByte = !keys.empty() && keys.back().first == "LRC";
+      const std::string szCovered = bCheckByte ? szFrame.substr(0, szFrame.size() - 1) : szFrame;
+      std::string szControls;
+      for (const char c : szCovered)
+        if (static_cast<std::uint8_t>(c) < 0x20) szControls += c;
+      EXPECT_EQ(szControls, szWanted) << szWhere;
+      if (layout.bFramed) {
+        EXPECT_EQ(szFrame.front(), ControlCharacter("STX")) << szWhere;
+        EXPECT_EQ(szFrame.substr(1, 2), work.szCode) << szWhere;
+      }
+    }
+  }
+}
+
 TEST_F(CatalogueGuideTest, TheGuideListsEveryTerminalWorkAsItsLayouts) {
   for (const ExpectedWork& work : ExpectedWorks()) {
     Reset();
     Input("ProcessName", PROCESS_PAYMENT_TERMINAL);
     Input("SpecName", work.szName);
-    ASSERT_EQ(Run_Guide(Info()), 0) << work.szName;
+    ASSERT_EQ(Run_Guide(Info()), ZEB_OK) << work.szName;
     const GuideOutput out = [this](const std::string& szKey) { return Out(szKey); };
-    ExpectGuideDirection(out, work, work.request, "SendF");
-    ExpectGuideDirection(out, work, work.bRecv ? work.response : kNothing, "RecvF");
+    const RunSpec* pSpec =
+        CDBRunCheck::Instance().DBRun_FindRunSpec(nullptr, PROCESS_PAYMENT_TERMINAL, work.szName);
+    ASSERT_NE(pSpec, nullptr) << work.szName;
+    ExpectGuideDirection(out, work, work.request, "SendF", *pSpec);
+    ExpectGuideDirection(out, work, work.bRecv ? work.response : kNothing, "RecvF", *pSpec);
   }
 }
 
@@ -820,8 +930,8 @@ constexpr SRunInputDefault kTestInputs[] = {
 constexpr RFG_ReturnResult kTestRule[] = {{"Response Code", "0000", 0}, {"Work Type", "T1", -5}};
 
 SRunSpec TestSpec(bool bRecv) {
-  return {"Test/Copy", "desc",    kTestInputs, kTestRule, kTestHeader, kTestHeader,
-          kTestBody,   kTestBody, kTestTail,   kTestTail, 4,           bRecv};
+  return {"Test/Copy", "desc",    kTestInputs, kTestRule, kTestHeader,           kTestHeader,
+          kTestBody,   kTestBody, kTestTail,   kTestTail, RUN_INTERFACE_CAT_SET, bRecv};
 }
 
 } // namespace
@@ -898,13 +1008,17 @@ TEST(RunSpecCopyTest, BodyWithoutHeaderStartsAtItsGroup) {
   EXPECT_EQ(run.SendGroups.at(GROUP_BODY).fields[0].iOffset, 0);
 }
 
-TEST(RunSpecCopyTest, EveryControlCodeKeepsItsOwnText) {
+// The code's own text wins over a preset of the same key for every control
+// and constant code, and only for those: the frame shows which one won.
+TEST_F(CatalogueFrameTest, EveryControlCodeKeepsItsOwnText) {
   static const char* const szKeys[] = {"C1", "C2",  "C3",  "C4",  "C5",  "C6",  "C7",  "C8",
                                        "C9", "C10", "C11", "C12", "C13", "C14", "C15", "C16"};
   std::vector<SRunFields> body;
   std::vector<SRunInputDefault> presets;
   for (int i = 0; i < 16; ++i) {
-    body.push_back({i + 1, szKeys[i], "", i + 1, 1, ""});
+    const int iOption = i + 1;
+    const bool bTwoBytes = iOption == 8 || iOption == 9 || iOption == 13 || iOption == 14 || iOption == 16;
+    body.push_back({i + 1, szKeys[i], "", iOption, bTwoBytes ? 2 : 1, ""});
     presets.push_back({szKeys[i], "XX"});
   }
   SRunSpec runSpec = TestSpec(false);
@@ -912,10 +1026,13 @@ TEST(RunSpecCopyTest, EveryControlCodeKeepsItsOwnText) {
   runSpec.sendBody = body;
   runSpec.inputDefaults = presets;
   const RunSpec run = DBRun_MakeRunSpec(runSpec);
-  std::vector<std::string> got;
-  for (const RunField& field : run.SendGroups.at(GROUP_BODY).fields) got.push_back(Text(field.szDefault));
-  EXPECT_EQ(got, (std::vector<std::string>{"02", "03", "04", "05", "06", "10", "15", "0B01", "0E01", "00",
-                                           "1C", "0D", "A4", "A5", "S", "XX"}));
+  SecureBytes frame;
+  ASSERT_EQ(Run_MakeSendMsgGroups(Info(), run.SendGroups, frame), ZEB_OK) << Info().szError;
+  EXPECT_EQ(std::string(frame.begin(), frame.end()), std::string("\x02\x03\x04\x05\x06\x10\x15"
+                                                                 "\x0B\x01\x0E\x01\x00\x1C\x0D"
+                                                                 "A4A5S"
+                                                                 "XX",
+                                                                 21));
 }
 
 // ---- Registry lookups ----
@@ -997,7 +1114,7 @@ constexpr RFG_ReturnResult kRuleWithoutValue[] = {{"Response Code", nullptr, 0}}
 
 SRunSpec TestWork(const char* szName, FieldList sendBody, bool bRecv = false,
                   std::span<const RFG_ReturnResult> rule = {}, FieldList recvBody = {}) {
-  return {szName, "", {}, rule, Header, Header, sendBody, recvBody, Tail, Tail, 4, bRecv};
+  return {szName, "", {}, rule, Header, Header, sendBody, recvBody, Tail, Tail, RUN_INTERFACE_CAT_SET, bRecv};
 }
 
 // True when one log line holds the stop's function label and message.
@@ -1074,6 +1191,11 @@ TEST_F(VerificationDeathTest, BrokenDefinitionsStopTheProcess) {
        {TestWork("Test/NoValue", kPlainBody, true, kRuleWithoutValue)},
        "Verification_SRunSpec",
        "Spec[Test/NoValue] RFG_ReturnResult::szRequired 을 정의 하지 않음."},
+      {"host work without its message head",
+       {SRunSpec{
+           "Test/Host", "", {}, {}, Header, Header, kPlainBody, {}, Tail, Tail, RUN_INTERFACE_NET_A5, false}},
+       "Verification_SRunSpec",
+       "Spec[Test/Host] SendGroup[10000] 을 정의 하지 않음."},
       {"duplicate work name",
        {TestWork("Test/Same", kPlainBody), TestWork("Test/Same", kPlainBody)},
        "CDBRunCheck::Verification",

@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "EngineFixture.h"
-#include "engine/Run.h"
+#include "ZEB_Module.h"
+#include "module/Run.h"
 
 using enginetest::EngineTest;
 
@@ -13,7 +14,7 @@ class DriverTest : public EngineTest {
 protected:
   int RunType(int iRun_Interface) {
     m_spec.szName = "Test/Work";
-    m_spec.iRun_Interface = iRun_Interface;
+    m_spec.iRun_Interface = static_cast<enumRunInterface>(iRun_Interface);
     Info().pCurrentRunSpec = &m_spec;
     return Run_Unit(Info());
   }
@@ -21,7 +22,7 @@ protected:
 };
 
 TEST_F(DriverTest, NoActionTypeSucceedsWithoutTouchingAnything) {
-  EXPECT_EQ(RunType(18), 0);
+  EXPECT_EQ(RunType(18), ZEB_OK);
   EXPECT_EQ(Errors(), "");
   EXPECT_TRUE(Info().send.empty());
 }
@@ -29,7 +30,7 @@ TEST_F(DriverTest, NoActionTypeSucceedsWithoutTouchingAnything) {
 TEST_F(DriverTest, TypesWithoutAnInterfaceAreRefused) {
   for (int iType : {0, 14, 19, -1}) {
     Info().szError.clear();
-    EXPECT_EQ(RunType(iType), -9000) << iType;
+    EXPECT_EQ(RunType(iType), ZEB_ERR_UNSUPPORTED_INTERFACE) << iType;
     EXPECT_EQ(Errors(),
               "[Run_Interface] RunSpec[Test/Work], iRun_Interface[" + std::to_string(iType) + "]\r\n");
   }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "GuideTestSupport.h"
+#include "ZEB_Module.h"
 #include "catalogue/DB_Run_Make.h"
 #include "guide/Run_Guide.h"
 #include "module/ModuleCalls.h"
@@ -23,7 +24,7 @@ protected:
 };
 
 TEST_F(GuideTest, ProcessListNamesEveryProcessInByteOrder) {
-  ASSERT_EQ(0, Run_Guide(Info()));
+  ASSERT_EQ(ZEB_OK, Run_Guide(Info()));
   EXPECT_EQ("4", Out("Size"));
   const std::vector<std::string> expected = {"Equipment", "Option", "PaymentTerminal", "ZEB_Server"};
   for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(expected[i], Out("Name_" + std::to_string(i)));
@@ -33,7 +34,7 @@ TEST_F(GuideTest, ProcessListNamesEveryProcessInByteOrder) {
 
 TEST_F(GuideTest, SpecNameWithoutProcessNameIsIgnored) {
   Input("SpecName", "Util/CashBoxOpen");
-  ASSERT_EQ(0, Run_Guide(Info()));
+  ASSERT_EQ(ZEB_OK, Run_Guide(Info()));
   EXPECT_EQ("4", Out("Size"));
   EXPECT_EQ("PaymentTerminal", Out("Name_2"));
   EXPECT_FALSE(Output("SendF_Size"));
@@ -41,7 +42,7 @@ TEST_F(GuideTest, SpecNameWithoutProcessNameIsIgnored) {
 
 TEST_F(GuideTest, WorkListOfTheTerminalInCatalogueOrder) {
   Input("ProcessName", "PaymentTerminal");
-  ASSERT_EQ(0, Run_Guide(Info()));
+  ASSERT_EQ(ZEB_OK, Run_Guide(Info()));
   EXPECT_EQ("35", Out("Size"));
   EXPECT_EQ("SYS/NAK", Out("Name_0"));
   EXPECT_EQ("Util/CashBoxOpen", Out("Name_8"));
@@ -54,7 +55,7 @@ TEST_F(GuideTest, WorkListOfTheTerminalInCatalogueOrder) {
 }
 
 TEST_F(GuideTest, EmptySpecNameGivesTheWorkList) {
-  ASSERT_EQ(0, Layout("Option", ""));
+  ASSERT_EQ(ZEB_OK, Layout("Option", ""));
   EXPECT_EQ("2", Out("Size"));
   EXPECT_EQ("Save", Out("Name_0"));
   EXPECT_EQ("Load", Out("Name_1"));
@@ -63,14 +64,14 @@ TEST_F(GuideTest, EmptySpecNameGivesTheWorkList) {
 
 TEST_F(GuideTest, ProcessWithoutWorksWritesOnlyItsSize) {
   Input("ProcessName", "Equipment");
-  ASSERT_EQ(0, Run_Guide(Info()));
+  ASSERT_EQ(ZEB_OK, Run_Guide(Info()));
   EXPECT_EQ("0", Out("Size"));
   EXPECT_FALSE(Output("Name_0"));
   EXPECT_FALSE(Output("Description_0"));
 }
 
 TEST_F(GuideTest, CashBoxOpenLayoutWithIndexesAndRunningTotals) {
-  ASSERT_EQ(0, Layout("PaymentTerminal", "Util/CashBoxOpen"));
+  ASSERT_EQ(ZEB_OK, Layout("PaymentTerminal", "Util/CashBoxOpen"));
   EXPECT_EQ("Util/CashBoxOpen", Out("Name"));
   EXPECT_EQ("금전함 열기", Out("Description"));
   struct Row {
@@ -106,7 +107,7 @@ TEST_F(GuideTest, CashBoxOpenLayoutWithIndexesAndRunningTotals) {
 }
 
 TEST_F(GuideTest, CreditApprovalListsEveryFrameFieldButNotTheResultRule) {
-  ASSERT_EQ(0, Layout("PaymentTerminal", "RurezaruRizi_Tell/CreditAuth_D6"));
+  ASSERT_EQ(ZEB_OK, Layout("PaymentTerminal", "RurezaruRizi_Tell/CreditAuth_D6"));
   EXPECT_EQ("29", Out("SendF_Size"));
   EXPECT_EQ("65", Out("RecvF_Size"));
   EXPECT_EQ("LRC", Out("SendF_Name_28"));
@@ -129,7 +130,7 @@ TEST_F(GuideTest, CreditApprovalListsEveryFrameFieldButNotTheResultRule) {
 }
 
 TEST_F(GuideTest, DefaultTextsOfTheCreditRequest) {
-  ASSERT_EQ(0, Layout("PaymentTerminal", "RurezaruRizi_Tell/CreditAuth_D6"));
+  ASSERT_EQ(ZEB_OK, Layout("PaymentTerminal", "RurezaruRizi_Tell/CreditAuth_D6"));
   EXPECT_EQ("'D6' 고정", Out("SendF_Default_1"));
   EXPECT_EQ("'1C' 고정", Out("SendF_Default_2"));
   EXPECT_EQ("필수값", Out("SendF_Default_3")); // Business Number
@@ -140,7 +141,7 @@ TEST_F(GuideTest, DefaultTextsOfTheCreditRequest) {
 }
 
 TEST_F(GuideTest, RequiredDefaultShowsTheHintOfItsCode) {
-  ASSERT_EQ(0, Layout("PaymentTerminal", "Upload/ImageUploadSingle"));
+  ASSERT_EQ(ZEB_OK, Layout("PaymentTerminal", "Upload/ImageUploadSingle"));
   EXPECT_EQ("Width", Out("SendF_Name_3"));
   EXPECT_EQ("필수값\r\n(10진수 입력 하세요)", Out("SendF_Default_3"));
   EXPECT_EQ("HEX Little Endian", Out("SendF_Type_3"));
@@ -153,7 +154,7 @@ TEST_F(GuideTest, WorkTypeDescriptionIsItsLabelAlone) {
     if (header == runSpec.SendGroups.end() || header->second.fields.empty()) continue;
     ++iWorksWithHeader;
     SCOPED_TRACE(runSpec.szName);
-    ASSERT_EQ(0, Layout("PaymentTerminal", runSpec.szName));
+    ASSERT_EQ(ZEB_OK, Layout("PaymentTerminal", runSpec.szName));
     EXPECT_EQ("Work Type", Out("SendF_Name_1"));
     EXPECT_EQ("[업무구분]\r\n\r\n", Out("SendF_Description_1"));
     Reset();
@@ -162,7 +163,7 @@ TEST_F(GuideTest, WorkTypeDescriptionIsItsLabelAlone) {
 }
 
 TEST_F(GuideTest, OptionWorksListTheirOptionFields) {
-  ASSERT_EQ(0, Layout("Option", "Save"));
+  ASSERT_EQ(ZEB_OK, Layout("Option", "Save"));
   const int iSize = std::stoi(Out("SendF_Size"));
   ASSERT_GT(iSize, 0);
   EXPECT_EQ(Out("SendF_Size"), Out("RecvF_Size"));
@@ -194,7 +195,7 @@ TEST_F(GuideTest, UnknownProcessOrWorkIsReported) {
     Reset();
     Input("ProcessName", c.szProcess);
     if (c.szSpec) Input("SpecName", c.szSpec);
-    EXPECT_EQ(-2003, Run_Guide(Info()));
+    EXPECT_EQ(ZEB_ERR_NO_MATCH, Run_Guide(Info()));
     EXPECT_EQ(c.szError, Info().szError);
     EXPECT_FALSE(Output("Size"));
     const std::string szLine = std::string(c.szError, std::strlen(c.szError) - 2) +
@@ -206,16 +207,16 @@ TEST_F(GuideTest, UnknownProcessOrWorkIsReported) {
 TEST_F(GuideTest, GuideThroughTheEntryPointsPublishesItsError) {
   const int iProcID = Run_Creat();
   ASSERT_GT(iProcID, 0);
-  ASSERT_EQ(0, Run_InputAdd("ProcessName", "paymentterminal", iProcID));
-  EXPECT_EQ(-2003, Run_Execute(iProcID, "Guide"));
+  ASSERT_EQ(ZEB_OK, Run_InputAdd("ProcessName", "paymentterminal", iProcID));
+  EXPECT_EQ(ZEB_ERR_NO_MATCH, Run_Execute(iProcID, "Guide"));
   EXPECT_EQ("[Error Not Exist] : ProcessName = paymentterminal\r\n",
             guidetest::ReadOutput(iProcID, "ErrorInfo"));
   Run_Destroy(iProcID);
 
   const int iSecond = Run_Creat();
-  ASSERT_EQ(0, Run_InputAdd("ProcessName", "PaymentTerminal", iSecond));
-  ASSERT_EQ(0, Run_InputAdd("SpecName", "Util/CashBoxOpen", iSecond));
-  EXPECT_EQ(0, Run_Execute(iSecond, "Guide"));
+  ASSERT_EQ(ZEB_OK, Run_InputAdd("ProcessName", "PaymentTerminal", iSecond));
+  ASSERT_EQ(ZEB_OK, Run_InputAdd("SpecName", "Util/CashBoxOpen", iSecond));
+  EXPECT_EQ(ZEB_OK, Run_Execute(iSecond, "Guide"));
   EXPECT_EQ("'MO' 고정", guidetest::ReadOutput(iSecond, "SendF_Default_1"));
   EXPECT_EQ("<missing>", guidetest::ReadOutput(iSecond, "ErrorInfo"));
   Run_Destroy(iSecond);

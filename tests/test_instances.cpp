@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "TestSupport.h"
+#include "ZEB_Module.h"
 #include "engine/Run_InputOutput.h"
 #include "module/CGlobalResources.h"
 #include "platform/Platform.h"
@@ -35,8 +36,8 @@ protected:
 
   // Blocks until the destroy thread has set the stop flag of the record.
   static void WaitForStop(CRun_ProcInfo& info) {
-    const std::uint64_t iGiveUp = zeb::platform::MonotonicMs() + 60000; // a hang, not a timing
-    while (!info.bStop && zeb::platform::MonotonicMs() < iGiveUp) info.exchangeSignal.WaitUntil(iGiveUp);
+    const zeb::platform::Deadline giveUp(60000); // a hang, not a timing
+    while (!info.bStop && !giveUp.Passed()) info.exchangeSignal.WaitUntil(giveUp);
   }
 };
 
@@ -62,7 +63,7 @@ TEST_F(InstancesTest, NewInstancePublishesItsSerialNumber) {
   CBusyHolder info = Registry().Find(iProcID);
   ASSERT_TRUE(info);
   EXPECT_EQ(info->iProcID, iProcID);
-  const SecureBytes* pSerial = Run_OutputFind(*info, "Transaction Serial Number");
+  const SecureBytes* pSerial = info->outputs.Find("Transaction Serial Number");
   ASSERT_NE(pSerial, nullptr);
   EXPECT_EQ(TextOf(*pSerial), "1");
 }
@@ -107,7 +108,7 @@ TEST_F(InstancesTest, DestroyWaitsForTheCallThatUsesTheInstance) {
 
   // While the destroy waits, the record is intact and the rest of the
   // module goes on: no other call waits for this destroy.
-  EXPECT_EQ(Run_OutputSet(info, 1, "Still", "here", -1), 0);
+  EXPECT_EQ(info.outputs.Set(1, "Still", "here", -1), ZEB_OK);
   EXPECT_FALSE(Registry().Find(iProcID));
   const int iOther = Create();
   EXPECT_GT(iOther, iProcID);

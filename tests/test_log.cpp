@@ -137,6 +137,18 @@ TEST_F(LogTest, FirstLineCreatesTheFolders) {
   EXPECT_TRUE(zeb::platform::IsFolder(szNested + "ZEB_ModuleLOG"));
 }
 
+TEST_F(LogTest, FoldersRemovedMeanwhileAreMadeAgain) {
+  ASSERT_EQ(WriteLog(LOG_ERR, "first"), 0);
+  zebtest::RemoveTree(m_szFolder + "ZEB_ModuleLOG");
+  EXPECT_EQ(WriteLog(LOG_ERR, "second"), 0);
+  EXPECT_NE(Logs().find("\tsecond|"), std::string::npos);
+
+  // Below a plain file no folder can be made: the line is lost.
+  ASSERT_TRUE(zeb::platform::WriteWholeFile(m_szFolder + "plain", "x", 1));
+  zeb::platform::SetEnv("ZEB_MODULE_HOME", (m_szFolder + "plain/home/").c_str());
+  EXPECT_EQ(WriteLog(LOG_ERR, "lost"), -1);
+}
+
 TEST(UtilityDeathTest, StrlenOfNullAndPgmKillStopTheProcess) {
   EXPECT_DEATH(STRLEN(10, nullptr), "PGM_KILL: STRLEN\\(NULL\\)");
   EXPECT_DEATH(PGM_KILL("Unit", "Func", 7, "broken %d", 3), "PGM_KILL: broken 3");

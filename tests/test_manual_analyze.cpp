@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "GuideTestSupport.h"
+#include "ZEB_Module.h"
 #include "guide/Run_Guide.h"
 #include "module/ModuleCalls.h"
 
@@ -87,7 +88,7 @@ protected:
 TEST_F(ManualAnalyzeTest, CreditApprovalFramesMatchBothSidesOfTheCreditWork) {
   for (const std::string& szBody : {kCreditRequestBody, kCreditResponseBody}) {
     Reset();
-    ASSERT_EQ(0, Analyze("PaymentTerminal", HexText(TerminalFrame("D6", szBody))));
+    ASSERT_EQ(ZEB_OK, Analyze("PaymentTerminal", HexText(TerminalFrame("D6", szBody))));
     EXPECT_EQ("2", Out("Size"));
     for (int i = 0; i < 2; ++i) {
       const std::string n = std::to_string(i);
@@ -128,7 +129,7 @@ TEST_F(ManualAnalyzeTest, BestScoreDecidesWhichCandidatesAreListed) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.szWhat);
     Reset();
-    ASSERT_EQ(0, Analyze("PaymentTerminal", c.szFrameText));
+    ASSERT_EQ(ZEB_OK, Analyze("PaymentTerminal", c.szFrameText));
     ASSERT_EQ(c.szSize, Out("Size"));
     for (int i = 0; i < std::stoi(c.szSize); ++i)
       EXPECT_EQ(c.szScore, Out("MatchLevel_" + std::to_string(i)));
@@ -138,7 +139,7 @@ TEST_F(ManualAnalyzeTest, BestScoreDecidesWhichCandidatesAreListed) {
 }
 
 TEST_F(ManualAnalyzeTest, UnknownWorkTypeListsEveryLayoutWithSTXInCatalogueOrder) {
-  ASSERT_EQ(0, Analyze("PaymentTerminal", HexText(TerminalFrame("ZZ", kCreditRequestBody))));
+  ASSERT_EQ(ZEB_OK, Analyze("PaymentTerminal", HexText(TerminalFrame("ZZ", kCreditRequestBody))));
   std::vector<std::pair<std::string, std::string>> expected = {
       {"SYS/DLE_Message", "Recv"},
       {"Print/FreeStyle_F3", "Send"},
@@ -168,18 +169,18 @@ TEST_F(ManualAnalyzeTest, UnknownWorkTypeListsEveryLayoutWithSTXInCatalogueOrder
 }
 
 TEST_F(ManualAnalyzeTest, FrameMatchingNoWorkGivesSizeZero) {
-  ASSERT_EQ(0, Analyze("PaymentTerminal", HexText("\x15")));
+  ASSERT_EQ(ZEB_OK, Analyze("PaymentTerminal", HexText("\x15")));
   EXPECT_EQ("0", Out("Size"));
   EXPECT_FALSE(Output("Name_0"));
 }
 
 TEST_F(ManualAnalyzeTest, ProcessesWithoutWorksMatchNothing) {
-  ASSERT_EQ(0, Analyze("Equipment", HexText(TerminalFrame("D6", kCreditRequestBody))));
+  ASSERT_EQ(ZEB_OK, Analyze("Equipment", HexText(TerminalFrame("D6", kCreditRequestBody))));
   EXPECT_EQ("0", Out("Size"));
   EXPECT_TRUE(Info().bBinaryFrame);
 
   Reset();
-  ASSERT_EQ(0, Analyze("ZEB_Server", "0100A4 raw host frame"));
+  ASSERT_EQ(ZEB_OK, Analyze("ZEB_Server", "0100A4 raw host frame"));
   EXPECT_EQ("0", Out("Size"));
   EXPECT_FALSE(Info().bBinaryFrame);
 }
@@ -193,11 +194,13 @@ TEST_F(ManualAnalyzeTest, RejectedCalls) {
     const char* szError;
   };
   const Case cases[] = {
-      {nullptr, "02", nullptr, -2002, "[Error Not Exist] : ProcessName, SpecName, AnalyzeData\r\n"},
-      {"PaymentTerminal", "", nullptr, -2002, "[Error Not Exist] : ProcessName, SpecName, AnalyzeData\r\n"},
-      {"Option", "02", nullptr, -2003, "[Error Mismatch] : ProcessName\r\n"},
-      {"paymentterminal", "02", nullptr, -2003, "[Error Mismatch] : ProcessName\r\n"},
-      {"PaymentTerminal", "02", "RurezaruRizi_Tell/CreditAuth_D6", -2002,
+      {nullptr, "02", nullptr, ZEB_ERR_INPUT_MISSING,
+       "[Error Not Exist] : ProcessName, SpecName, AnalyzeData\r\n"},
+      {"PaymentTerminal", "", nullptr, ZEB_ERR_INPUT_MISSING,
+       "[Error Not Exist] : ProcessName, SpecName, AnalyzeData\r\n"},
+      {"Option", "02", nullptr, ZEB_ERR_NO_MATCH, "[Error Mismatch] : ProcessName\r\n"},
+      {"paymentterminal", "02", nullptr, ZEB_ERR_NO_MATCH, "[Error Mismatch] : ProcessName\r\n"},
+      {"PaymentTerminal", "02", "RurezaruRizi_Tell/CreditAuth_D6", ZEB_ERR_INPUT_MISSING,
        "[Error Not Exist] : SpecName, SpecMode, SpecOffset\r\n"},
   };
   for (const Case& c : cases) {
@@ -219,7 +222,7 @@ TEST_F(ManualAnalyzeTest, RejectedCalls) {
 
 TEST_F(ManualAnalyzeTest, NamedWorkDecodesTheResponseIntoOutputs) {
   const std::string szFrame = HexText(TerminalFrame("D6", kCreditResponseBody));
-  ASSERT_EQ(0, AnalyzeAs("RurezaruRizi_Tell/CreditAuth_D6", "Recv", "0", szFrame));
+  ASSERT_EQ(ZEB_OK, AnalyzeAs("RurezaruRizi_Tell/CreditAuth_D6", "Recv", "0", szFrame));
   EXPECT_EQ("02", Out("STX"));
   EXPECT_EQ("D6", Out("Work Type"));
   EXPECT_EQ("1234567890", Out("Business Number"));
@@ -234,7 +237,7 @@ TEST_F(ManualAnalyzeTest, NamedWorkDecodesTheResponseIntoOutputs) {
 
 TEST_F(ManualAnalyzeTest, NamedWorkDecodesTheRequestWithLowerCaseDigits) {
   const std::string szFrame = LowerCase(HexText(TerminalFrame("D6", kCreditRequestBody)));
-  ASSERT_EQ(0, AnalyzeAs("RurezaruRizi_Tell/CreditAuth_D6", "Send", "0", szFrame));
+  ASSERT_EQ(ZEB_OK, AnalyzeAs("RurezaruRizi_Tell/CreditAuth_D6", "Send", "0", szFrame));
   EXPECT_EQ("D6", Out("Work Type"));
   EXPECT_EQ("1004", Out("Transaction Amount"));
   EXPECT_EQ("000000913", Out("Non-Taxable Amount"));
@@ -244,32 +247,32 @@ TEST_F(ManualAnalyzeTest, NamedWorkDecodesTheRequestWithLowerCaseDigits) {
 TEST_F(ManualAnalyzeTest, OffsetPassesOverTheLeadingFields) {
   // A body captured without its header: STX and the work type are skipped.
   const std::string szFrame = HexText(kCreditResponseBody + "\x03\x7f");
-  ASSERT_EQ(0, AnalyzeAs("RurezaruRizi_Tell/CreditAuth_D6", "Recv", "3", szFrame));
+  ASSERT_EQ(ZEB_OK, AnalyzeAs("RurezaruRizi_Tell/CreditAuth_D6", "Recv", "3", szFrame));
   EXPECT_FALSE(Output("STX"));
   EXPECT_FALSE(Output("Work Type"));
   EXPECT_EQ("0000", Out("Response Code"));
 }
 
 TEST_F(ManualAnalyzeTest, NamedWorkErrors) {
-  EXPECT_EQ(-2013, AnalyzeAs("RurezaruRizi_Tell/CreditAuth_D6", "Send", "0", "02443"));
+  EXPECT_EQ(ZEB_ERR_HEX_ODD, AnalyzeAs("RurezaruRizi_Tell/CreditAuth_D6", "Send", "0", "02443"));
   EXPECT_EQ("[Error Len] : Ascii2Hex() Input Len[5]\r\n", Info().szError);
   EXPECT_FALSE(Output("STX"));
   EXPECT_NE(std::string::npos, Logs().find("[Error Len] : Ascii2Hex() Input Len[5]\t\t\t"
                                            "[file:Run_Guide_AnalyzeData, func:AnalyzeData2, "));
 
   Reset();
-  EXPECT_EQ(0, AnalyzeAs("RurezaruRizi_Tell/NoSuchWork", "Send", "0", "024436"));
-  EXPECT_TRUE(Info().outputs.empty());
+  EXPECT_EQ(ZEB_OK, AnalyzeAs("RurezaruRizi_Tell/NoSuchWork", "Send", "0", "024436"));
+  EXPECT_TRUE(Info().outputs.byName.empty());
   EXPECT_TRUE(Info().szError.empty());
 }
 
 TEST_F(ManualAnalyzeTest, ManualAnalyzeThroughTheEntryPoints) {
   const int iProcID = Run_Creat();
   ASSERT_GT(iProcID, 0);
-  ASSERT_EQ(0, Run_InputAdd("ProcessName", "PaymentTerminal", iProcID));
+  ASSERT_EQ(ZEB_OK, Run_InputAdd("ProcessName", "PaymentTerminal", iProcID));
   const std::string szFrame = HexText(TerminalFrame("D6", kCreditResponseBody));
-  ASSERT_EQ(0, Run_InputAdd("AnalyzeData", szFrame.c_str(), iProcID));
-  EXPECT_EQ(0, Run_Execute(iProcID, "Manual_Analyze"));
+  ASSERT_EQ(ZEB_OK, Run_InputAdd("AnalyzeData", szFrame.c_str(), iProcID));
+  EXPECT_EQ(ZEB_OK, Run_Execute(iProcID, "Manual_Analyze"));
   EXPECT_EQ("2", guidetest::ReadOutput(iProcID, "Size"));
   EXPECT_EQ("Recv", guidetest::ReadOutput(iProcID, "Mode_1"));
   Run_Destroy(iProcID);

@@ -3,11 +3,12 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <thread>
 
+#include "ChildProcess.h"
 #include "TestSupport.h"
+#include "ZEB_Module.h"
 #include "platform/Platform.h"
 #include "platform/Registry.h"
 #include "support/DB_Parameter.h"
@@ -84,33 +85,20 @@ std::string QueryError(const std::string& szName, long lResult) {
 std::string Increment(const std::string& szValue) { return std::to_string(std::atol(szValue.c_str()) + 1); }
 
 // ---- helper processes ------------------------------------------------------
-// The test executable runs itself with the disabled case below, which does
-// what ZEB_PARAM_CHILD asks in the module folder the parent chose.
+// A second process on the module folder of this test: "construct" builds the
+// settings as a process start does, "exchange" takes serial numbers.
 
 constexpr int kChildExchanges = 250;
 
-int RunChild(const std::string& szAction, const std::string& szOutFile) {
-  const std::string szSelf = std::filesystem::canonical("/proc/self/exe").string();
-  const std::string szCommand = "ZEB_PARAM_CHILD=" + szAction + " ZEB_PARAM_CHILD_OUT='" + szOutFile + "' '" +
-                                szSelf +
-                                "' --gtest_also_run_disabled_tests --gtest_filter=ParameterChild.DISABLED_Run"
-                                " >/dev/null 2>&1";
-  return std::system(szCommand.c_str());
+int RunHelper(const std::string& szAction, const std::string& szOutFile = "") {
+  if (szAction != "exchange") return zebtest::RunProgram({PARAMETER_HELPER, szAction});
+  return zebtest::RunProgram({PARAMETER_HELPER, szAction, szOutFile, std::to_string(kChildExchanges)});
 }
 
 class ParameterTest : public ModuleFolderTest {};
 class RegistryTest : public ModuleFolderTest {};
 
 } // namespace
-
-TEST(ParameterChild, DISABLED_Run) {
-  const std::string szAction = reg::GetEnv("ZEB_PARAM_CHILD").value_or("");
-  CParameter para;
-  if (szAction != "exchange") return;
-  std::ofstream out(reg::GetEnv("ZEB_PARAM_CHILD_OUT").value_or(""));
-  for (int i = 0; i < kChildExchanges; ++i)
-    out << para.ExchangePara(PARA_TransactionSerialNumber, Increment) << "\n";
-}
 
 // ---- the first construction on a machine without keys ---------------------
 
@@ -199,13 +187,13 @@ TEST_F(ParameterTest, TableShapeAndIndexes) {
 
 TEST_F(ParameterTest, OverrideChangesOnlyTheSnapshot) {
   CParameter para;
-  EXPECT_EQ(para.SetThreadData("/Common/LogPeriod", "7"), 0);
+  EXPECT_EQ(para.SetThreadData("/Common/LogPeriod", "7"), ZEB_OK);
   EXPECT_EQ(para.GetPara(PARA_LogPeriod), "7");
   EXPECT_EQ(StoredSetting(PARA_LogPeriod), "30");
 
-  EXPECT_EQ(para.SetThreadData("/Common/NoSuchKey", "1"), -2010);
+  EXPECT_EQ(para.SetThreadData("/Common/NoSuchKey", "1"), ZEB_ERR_UNKNOWN_OPTION);
   std::string szValue = "kept";
-  EXPECT_EQ(para.GetThreadData("/Common/NoSuchKey", szValue), -2010);
+  EXPECT_EQ(para.GetThreadData("/Common/NoSuchKey", szValue), ZEB_ERR_UNKNOWN_OPTION);
   EXPECT_EQ(szValue, "kept");
   const std::string szLogs = Logs();
   EXPECT_NE(szLogs.find("[ERR.]\t[Error SetThreadData] szKey[/Common/NoSuchKey] not find|"),
@@ -359,7 +347,7 @@ TEST_F(ParameterTest, ShellEditsReachTheModule) {
   EXPECT_EQ(StoredType(Entry(PARA_LogPeriod).szRegistryPath), reg::kRegDword);
   EXPECT_EQ(Select("SELECT quote(value) FROM reg_text WHERE key = 'Common\\LogPeriod' AND name = 'DATA'"),
             "NULL");
-  ASSERT_EQ(RunChild("construct", ""), 0);
+  ASSERT_EQ(RunHelper("construct"), 0);
   EXPECT_EQ(Select("SELECT value FROM reg_text WHERE key = 'Common\\LogPeriod' AND name = 'DATA'"), "30");
   EXPECT_EQ(Select("SELECT type FROM reg_value WHERE key = 'Common\\LogPeriod' AND name = 'DATA'"), "1");
   sqlite3_close(db);
@@ -373,7 +361,7 @@ TEST_F(ParameterTest, DefaultInstanceMirrorsOtherInstances) {
   PlantString(PARA_LogPeriod, "9");
   CParameter other;
   std::string szValue;
-  EXPECT_EQ(pDefault->GetThreadData("/Common/LogPeriod", szValue), 0);
+  EXPECT_EQ(pDefault->GetThreadData("/Common/LogPeriod", szValue), ZEB_OK);
   EXPECT_EQ(szValue, "9") << "the snapshot of a new instance reaches the default one";
 
   other.SetThreadData("/PaymentTerminal/Port", "COM7");
@@ -382,7 +370,8 @@ TEST_F(ParameterTest, DefaultInstanceMirrorsOtherInstances) {
   EXPECT_EQ(other.GetPara(PARA_CAT_Port), "COM7") << "the default instance mirrors into no one";
 
   pDefault.reset();
-  EXPECT_EQ(other.SetThreadData("/PaymentTerminal/Port", "COM9"), 0) << "a destroyed default is no target";
+  EXPECT_EQ(other.SetThreadData("/PaymentTerminal/Port", "COM9"), ZEB_OK)
+      << "a destroyed default is no target";
 }
 
 // ---- per-terminal records -------------------------------------------------
@@ -441,7 +430,7 @@ TEST_F(ParameterTest, SignKeysNeverReachTheLog) {
   EXPECT_EQ(para.SetPara(PARA_SignKeyB, szKeyB, 0), szKeyB);
   EXPECT_EQ(para.GetPara(PARA_SignKeyA), szKeyA);
   EXPECT_EQ(CParameter().GetPara(PARA_SignKeyB), szKeyB);
-  EXPECT_EQ(para.SetThreadData("/Common/SignKeyA", szOverride), 0);
+  EXPECT_EQ(para.SetThreadData("/Common/SignKeyA", szOverride), ZEB_OK);
   EXPECT_EQ(para.GetPara(PARA_SignKeyA), szOverride);
   para.ExchangePara(PARA_SignKeyB, [&](const std::string&) { return szOverride; });
 
@@ -464,10 +453,12 @@ TEST_F(ParameterTest, ExchangeReadsWritesAndUpdatesTheSnapshot) {
   EXPECT_NE(szLogs.find(GetLine(PARA_TransactionSerialNumber, "41")), std::string::npos);
   EXPECT_NE(szLogs.find(SetLine(PARA_TransactionSerialNumber, "42")), std::string::npos);
 
-  // An unreadable counter gives the default to the step.
+  // An unreadable value is not replaced by a guess: the step never runs and
+  // the value stays as it is.
   Plant(Entry(PARA_TransactionSerialNumber).szRegistryPath, reg::kRegDword, std::string("\x05\0\0\0", 4));
-  EXPECT_EQ(para.ExchangePara(PARA_TransactionSerialNumber, Increment), "1");
-  EXPECT_EQ(StoredSetting(PARA_TransactionSerialNumber), "2");
+  EXPECT_EQ(para.ExchangePara(PARA_TransactionSerialNumber, Increment), std::nullopt);
+  EXPECT_EQ(StoredType(Entry(PARA_TransactionSerialNumber).szRegistryPath), reg::kRegDword);
+  EXPECT_EQ(para.GetPara(PARA_TransactionSerialNumber), "42") << "the snapshot keeps the last value";
   EXPECT_EQ(Count(Logs(), QueryError("TransactionSerialNumber", 13)), 1u);
   EXPECT_EQ(para.ExchangePara(PARA_FIRST_SETTING - 1, Increment), "");
 }
@@ -480,7 +471,7 @@ TEST_F(ParameterTest, ExchangeFromManyThreadsNeverRepeats) {
     threads.emplace_back([&taken, t] {
       CParameter para; // the first constructions race each other too
       for (int i = 0; i < kEach; ++i)
-        taken[t].push_back(para.ExchangePara(PARA_TransactionSerialNumber, Increment));
+        taken[t].push_back(para.ExchangePara(PARA_TransactionSerialNumber, Increment).value_or(""));
       EXPECT_EQ(para.GetPara(PARA_TransactionSerialNumber), Increment(taken[t].back()));
     });
   for (auto& thread : threads) thread.join();
@@ -497,7 +488,7 @@ TEST_F(ParameterTest, ExchangeFromManyProcessesNeverRepeats) {
   std::vector<int> results(kProcesses, -1);
   for (int p = 0; p < kProcesses; ++p)
     children.emplace_back(
-        [&, p] { results[p] = RunChild("exchange", m_szFolder + "taken" + std::to_string(p) + ".txt"); });
+        [&, p] { results[p] = RunHelper("exchange", m_szFolder + "taken" + std::to_string(p) + ".txt"); });
   for (auto& child : children) child.join();
 
   std::vector<std::string> taken;
@@ -562,12 +553,19 @@ TEST_F(RegistryTest, ExchangeRunsTheStepOnceAndStoresItsText) {
   EXPECT_EQ(seen.size(), 2u);
 }
 
+// The file is moved aside, never written over; a new store takes its place.
 TEST_F(RegistryTest, UnreadableFileIsReportedNotFatal) {
   const std::string szGarbage(4096, 'x');
   ASSERT_TRUE(zeb::platform::WriteWholeFile(m_szFolder + "registry.db", szGarbage.data(), szGarbage.size()));
-  EXPECT_EQ(reg::RegistryOpenKey(kRoot), reg::kRegBadDatabase);
+  EXPECT_EQ(reg::RegistryOpenKey(kRoot), reg::kRegSuccess);
   CParameter para;
   EXPECT_EQ(para.GetPara(PARA_LogPeriod), "30");
-  EXPECT_EQ(para.SetPara(PARA_LogPeriod, "5", 0), "");
-  EXPECT_NE(Logs().find("[Error Reg_ValueSet] szPath[\\LogPeriod] Create Return[1009]|"), std::string::npos);
+  EXPECT_EQ(para.SetPara(PARA_LogPeriod, "5", 0), "5");
+  EXPECT_NE(Logs().find("[ERR.]\t[Error Registry] registry.db cannot be read (file is not a database"),
+            std::string::npos);
+  std::vector<std::string> damaged;
+  for (const auto& entry : std::filesystem::directory_iterator(m_szFolder))
+    if (entry.path().filename().string().starts_with("registry.db.damaged-")) damaged.push_back(entry.path());
+  ASSERT_EQ(damaged.size(), 1u);
+  EXPECT_EQ(zebtest::ReadText(damaged[0]), szGarbage);
 }

@@ -3,8 +3,10 @@
 #include <string>
 
 #include "EngineFixture.h"
+#include "ZEB_Module.h"
 #include "engine/Run_Interface.h"
 #include "engine/Run_MakeSendMsg.h"
+#include "module/Run_InterfaceFactory.h"
 #include "support/DB_Parameter.h"
 #include "support/Utility.h"
 
@@ -48,7 +50,7 @@ protected:
     SetLogOptionText("PR.TR.SY.");
     // A terminal credit work: amount and card data in, response code out.
     m_work.szName = "Test/Credit";
-    m_work.iRun_Interface = 4;
+    m_work.iRun_Interface = RUN_INTERFACE_CAT_SET;
     m_work.bRecv = true;
     m_work.SendGroups = MakeFrame({{"STX", 1, 1, "02"}, {"Work Type", 58, 2, "D1"}},
                                   {{"Amount", 60, 8, ""}, {"Card Data", 43, 37}, {"FS", 11, 1, "1C"}},
@@ -66,7 +68,9 @@ protected:
     Info().bBinaryFrame = true;
   }
 
-  void Input(const char* szKey, const char* szValue) { ASSERT_EQ(Run_InputAdd(Info(), szKey, szValue), 0); }
+  void Input(const char* szKey, const char* szValue) {
+    ASSERT_EQ(Run_InputAdd(Info(), szKey, szValue), ZEB_OK);
+  }
 
   int RunUnit(const std::string& szResponse, int* pExchanges = nullptr) {
     CTestPeer peer(szResponse);
@@ -92,7 +96,7 @@ TEST_F(PipelineTest, CreditWorkRunsAllSteps) {
   Input("Card Data", kCard);
   Input("@/Common/LogPeriod", "7");
   int iExchanges = 0;
-  ASSERT_EQ(RunUnit(kApproved, &iExchanges), 0) << Errors();
+  ASSERT_EQ(RunUnit(kApproved, &iExchanges), ZEB_OK) << Errors();
   EXPECT_EQ(iExchanges, 1);
 
   const std::string szSent = "\x02"
@@ -106,7 +110,7 @@ TEST_F(PipelineTest, CreditWorkRunsAllSteps) {
   EXPECT_EQ(Output("_Recv"), Hex(kApproved));
 
   std::string szLogPeriod;
-  ASSERT_EQ(Info().Para().GetThreadData("/Common/LogPeriod", szLogPeriod), 0);
+  ASSERT_EQ(Info().Para().GetThreadData("/Common/LogPeriod", szLogPeriod), ZEB_OK);
   EXPECT_EQ(szLogPeriod, "7");
   EXPECT_EQ(Filed("@/Common/LogPeriod"), "<absent>") << "an override is no field input";
   EXPECT_EQ(Filed("Amount"), "1000");
@@ -133,17 +137,17 @@ TEST_F(PipelineTest, InputAnalysisStopsAtTheFirstFailure) {
   } cases[] = {
       {"unknown option path",
        {{"@/No/Such", "1"}, {"Amount", "1000"}},
-       -2010,
+       ZEB_ERR_UNKNOWN_OPTION,
        "[Error SetThreadData] szKey[@/No/Such] not find",
        "Amount"},
       {"input for no field",
        {{"Amount", "1000"}, {"Bogus", "1"}, {"Card Data", kCard}},
-       -2003,
+       ZEB_ERR_NO_MATCH,
        "[Error : Input Key Miss.] CurrentKey[Bogus]",
        "Card Data"},
       {"process information refuses the input",
        {{"Card Data", " 1234"}, {"FS", "1C"}},
-       -2005,
+       ZEB_ERR_INPUT_VALUE,
        "[Error : Input ProcInfo Set] Key[Card Data], iType[43]",
        "FS"},
   };
@@ -164,17 +168,17 @@ TEST_F(PipelineTest, DateTimeOfTheWrongLengthIsRefused) {
   work.SendGroups[GROUP_BODY] = enginetest::MakeGroup(GROUP_BODY, {{"Transaction Date", 36, 14}});
   UseWork(work);
   Input("Transaction Date", "2015081014");
-  EXPECT_EQ(RunUnit(kApproved), -1);
+  EXPECT_EQ(RunUnit(kApproved), ZEB_ERR_GENERAL);
   EXPECT_EQ(Errors(), "[Error : Input ProcInfo Set] Key[Transaction Date], iType[36]\r\n");
 }
 
 TEST_F(PipelineTest, EmptyRequestIsRefusedBeforeTheExchange) {
   RunSpec work;
-  work.iRun_Interface = 3;
+  work.iRun_Interface = RUN_INTERFACE_CAT_SINGLE;
   work.SendGroups = MakeBody({{"Optional", 62, 4}});
   UseWork(work);
   int iExchanges = 0;
-  EXPECT_EQ(RunUnit(kApproved, &iExchanges), -2011);
+  EXPECT_EQ(RunUnit(kApproved, &iExchanges), ZEB_ERR_EMPTY_REQUEST);
   EXPECT_EQ(iExchanges, 0);
   EXPECT_EQ(Errors(), "Input Send Data Null\r\n");
   EXPECT_NE(Logs().find("[TRAN] Send[0]: []|"), std::string::npos) << Logs();
@@ -182,7 +186,7 @@ TEST_F(PipelineTest, EmptyRequestIsRefusedBeforeTheExchange) {
 
 TEST_F(PipelineTest, EmptyResponse) {
   Input("Amount", "1000");
-  EXPECT_EQ(RunUnit(""), -3005);
+  EXPECT_EQ(RunUnit(""), ZEB_ERR_NO_RESPONSE);
   EXPECT_EQ(Errors(), "[Error : Recv Data Empty]\r\n");
   EXPECT_EQ(Output("_Send"), "<absent>");
   EXPECT_NE(Logs().find("[TRAN] Recv[0]: []|"), std::string::npos);
@@ -194,7 +198,7 @@ TEST_F(PipelineTest, EmptyResponse) {
   work.RecvGroups.clear();
   UseWork(work);
   Input("Amount", "1000");
-  EXPECT_EQ(RunUnit(""), 0) << Errors();
+  EXPECT_EQ(RunUnit(""), ZEB_OK) << Errors();
   EXPECT_EQ(Output("_Recv"), "<absent>");
   EXPECT_EQ(Output("_Send").size(), 2 * Info().send.size());
 }
@@ -203,7 +207,7 @@ TEST_F(PipelineTest, ResultRuleJudgesAfterTheFramesArePublished) {
   Input("Amount", "1000");
   const std::string szDeclined = "\x02"
                                  "D18035DECLINED\x03\x00"s;
-  EXPECT_EQ(RunUnit(szDeclined), -1000);
+  EXPECT_EQ(RunUnit(szDeclined), ZEB_ERR_RESULT_RULE);
   EXPECT_EQ(Errors(), "[Error] Compare Key[Response Code] Value[0000].\r\n");
   EXPECT_EQ(Output("Response Code"), "8035");
   EXPECT_EQ(Output("_Recv"), Hex(szDeclined));
@@ -213,21 +217,21 @@ TEST_F(PipelineTest, AnalysisErrorEndsTheRun) {
   Input("Amount", "1000");
   EXPECT_EQ(RunUnit("\x02"
                     "D1"),
-            -3009);
+            ZEB_ERR_FIELD_LENGTH);
   EXPECT_EQ(Errors(), "[Error Length : Field[Response Code] Length[4] > Data Length[0]\r\n");
   EXPECT_EQ(Output("_Send"), "<absent>");
 }
 
 TEST_F(PipelineTest, TextFramesArePublishedAsTheyAre) {
   RunSpec work;
-  work.iRun_Interface = 1;
+  work.iRun_Interface = RUN_INTERFACE_NET_A4;
   work.bRecv = true;
   work.SendGroups = MakeBody({{"Text", 63, 20}});
   work.RecvGroups = MakeBody({{"Rest", 66, 100}});
   UseWork(work);
   Info().bBinaryFrame = false;
   Input("Text", "HELLO");
-  ASSERT_EQ(RunUnit("ABC\0DEF"s), 0) << Errors();
+  ASSERT_EQ(RunUnit("ABC\0DEF"s), ZEB_OK) << Errors();
   EXPECT_EQ(Output("_Send"), "HELLO");
   EXPECT_EQ(Output("_Recv"), "ABC") << "up to the first zero byte";
   EXPECT_NE(Logs().find("[TRAN] Send[5]: [HELLO]|"), std::string::npos) << Logs();
@@ -254,12 +258,12 @@ TEST_F(PipelineTest, HostFramesAreLoggedWithTheCardDataMasked) {
     m_pInfo = std::make_unique<CRun_ProcInfo>(2);
     SetLogOptionText("PR.TR.SY.");
     RunSpec work;
-    work.iRun_Interface = c.iRun_Interface;
+    work.iRun_Interface = static_cast<enumRunInterface>(c.iRun_Interface);
     work.SendGroups = MakeBody({{"Track", 63, 60}});
     UseWork(work);
     Info().bBinaryFrame = c.bBinaryFrame;
     Input("Track", szTrack.c_str());
-    ASSERT_EQ(RunUnit(""), 0) << Errors();
+    ASSERT_EQ(RunUnit(""), ZEB_OK) << Errors();
     const std::string szLog = Logs();
     EXPECT_NE(szLog.find(StringFormat("[TRAN] Send[%d]: [%s]|", static_cast<int>(szTrack.size()),
                                       c.szLogged.c_str())),

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "EngineFixture.h"
+#include "ZEB_Module.h"
 #include "engine/Run_AnalyzeRecvMsg.h"
 #include "engine/Run_MakeSendMsg.h"
 
@@ -89,7 +90,7 @@ TEST_F(RecvAnalyserTest, FramesCutByTheirDelimiters) {
       {"bytes after the last field ignored", MakeBody({{"Code", 58, 2}}), "00garbage", {{"Code", "00"}}},
   };
   for (Case& c : cases) {
-    EXPECT_EQ(Analyse(c.groups, c.szFrame), 0) << c.szName << ": " << Errors();
+    EXPECT_EQ(Analyse(c.groups, c.szFrame), ZEB_OK) << c.szName << ": " << Errors();
     for (const auto& [szKey, szValue] : c.outputs)
       EXPECT_EQ(Output(szKey), szValue) << c.szName << " " << szKey;
   }
@@ -104,7 +105,7 @@ TEST_F(RecvAnalyserTest, OutputsAreReadableByFieldIndex) {
   EXPECT_EQ(Output("30003"), "8035");
   EXPECT_EQ(Output("20002"), "D1");
   char szBuffer[8] = {};
-  EXPECT_EQ(Run_OutputGet(Info(), "30001", szBuffer, sizeof szBuffer), 0);
+  EXPECT_EQ(Run_OutputGet(Info(), "30001", szBuffer, sizeof szBuffer), ZEB_OK);
   EXPECT_STREQ(szBuffer, "ABC");
 }
 
@@ -126,16 +127,17 @@ TEST_F(RecvAnalyserTest, ConversionsBack) {
       {"text right-aligned kept padded", {"Serial", 37, 6}, "000123", "000123"},
   };
   for (const Case& c : cases) {
-    ASSERT_EQ(Analyse(MakeBody({c.row}), c.szBytes), 0) << c.szName << ": " << Errors();
+    ASSERT_EQ(Analyse(MakeBody({c.row}), c.szBytes), ZEB_OK) << c.szName << ": " << Errors();
     EXPECT_EQ(Output(c.row.szKey), c.szOutput) << c.szName;
   }
 }
 
 TEST_F(RecvAnalyserTest, TextFormDelimitersAreBackQuotedHex) {
-  ASSERT_EQ(Analyse(MakeBody({{"Name", 63, 20}, {"Rest", 66, 20}}), "ABC`1Cnext", 0, false), 0) << Errors();
+  ASSERT_EQ(Analyse(MakeBody({{"Name", 63, 20}, {"Rest", 66, 20}}), "ABC`1Cnext", 0, false), ZEB_OK)
+      << Errors();
   EXPECT_EQ(Output("Name"), "ABC");
   EXPECT_EQ(Output("Rest"), "`1Cnext");
-  ASSERT_EQ(Analyse(MakeBody({{"Name", 63, 20}}), "AB`0dCD", 0, false), 0);
+  ASSERT_EQ(Analyse(MakeBody({{"Name", 63, 20}}), "AB`0dCD", 0, false), ZEB_OK);
   EXPECT_EQ(Output("Name"), "AB") << "digits compared without regard to case";
   ASSERT_EQ(Analyse(MakeBody({{"Name", 63, 20}}),
                     "AB\x1C"
@@ -148,7 +150,7 @@ TEST_F(RecvAnalyserTest, TextFormDelimitersAreBackQuotedHex) {
 }
 
 TEST_F(RecvAnalyserTest, ShortFrames) {
-  EXPECT_EQ(Analyse(MakeBody({{"Code", 58, 4}, {"Name", 58, 10}}), "0000ABCDEF"), -3009);
+  EXPECT_EQ(Analyse(MakeBody({{"Code", 58, 4}, {"Name", 58, 10}}), "0000ABCDEF"), ZEB_ERR_FIELD_LENGTH);
   EXPECT_EQ(Errors(), "[Error Length : Field[Name] Length[10] > Data Length[6]\r\n");
   EXPECT_EQ(Output("Code"), "0000") << "outputs before the failure stay";
   EXPECT_EQ(Output("Name"), "<absent>");
@@ -157,7 +159,8 @@ TEST_F(RecvAnalyserTest, ShortFrames) {
 TEST_F(RecvAnalyserTest, FieldsBeyondTheEndOfAVariableFrame) {
   // An empty separator before a missing ETX, and a variable field with
   // nothing left: length 0, no error.
-  ASSERT_EQ(Analyse(MakeBody({{"Code", 58, 2}, {"FS", 11, 1, "1C"}, {"Name", 63, 10}}), "00"), 0) << Errors();
+  ASSERT_EQ(Analyse(MakeBody({{"Code", 58, 2}, {"FS", 11, 1, "1C"}, {"Name", 63, 10}}), "00"), ZEB_OK)
+      << Errors();
   EXPECT_EQ(Output("FS"), "");
   EXPECT_EQ(Output("Name"), "");
 }
@@ -165,26 +168,26 @@ TEST_F(RecvAnalyserTest, FieldsBeyondTheEndOfAVariableFrame) {
 TEST_F(RecvAnalyserTest, StartOffsetPassesOverLeadingFields) {
   const std::map<int, FieldGroup> groups =
       MakeFrame({{"STX", 1, 1, "02"}, {"Work Type", 58, 2}}, {{"Amount", 58, 4}});
-  ASSERT_EQ(Analyse(groups, "1000", 3, true, true), 0) << Errors();
+  ASSERT_EQ(Analyse(groups, "1000", 3, true, true), ZEB_OK) << Errors();
   EXPECT_EQ(Output("Amount"), "1000");
   EXPECT_EQ(Output("STX"), "<absent>");
 
-  EXPECT_EQ(Analyse(groups, "X1000", 2, true, true), -1) << "an offset inside a field";
+  EXPECT_EQ(Analyse(groups, "X1000", 2, true, true), ZEB_ERR_GENERAL) << "an offset inside a field";
   EXPECT_EQ(Errors(), "0 != Offset[-1]\r\n");
   Info().szError.clear();
-  EXPECT_EQ(Analyse(groups, "021000", -1, true, true), -1);
+  EXPECT_EQ(Analyse(groups, "021000", -1, true, true), ZEB_ERR_GENERAL);
   EXPECT_EQ(Errors(), "0 != Offset[-1]\r\n");
 }
 
 TEST_F(RecvAnalyserTest, ResponseFieldFilesTheSystemValue) {
   Info().szCardData1 = "1111222233334444=";
-  ASSERT_EQ(Analyse(MakeBody({{"Card Data", 43, 37}}), "5555="), 0);
+  ASSERT_EQ(Analyse(MakeBody({{"Card Data", 43, 37}}), "5555="), ZEB_OK);
   EXPECT_EQ(Output("Card Data"), "5555=");
   EXPECT_EQ(Filed("Card Data"), "1111222233334444=");
 }
 
 TEST_F(RecvAnalyserTest, UnknownOptionCodeStopsTheAnalysis) {
-  EXPECT_EQ(Analyse(MakeBody({{"Code", 58, 2}, {"X", 70, 1}}), "00X"), -1);
+  EXPECT_EQ(Analyse(MakeBody({{"Code", 58, 2}, {"X", 70, 1}}), "00X"), ZEB_ERR_GENERAL);
   EXPECT_EQ(Errors(), "enumFieldOption 구현 누락이 발견되었다.\r\n");
 }
 
@@ -209,8 +212,8 @@ TEST_F(RecvAnalyserTest, NestedGroupsRoundTripTheBuilder) {
     File("C", "C");
     const auto groups = NestedResponse(c.iLengthOption, c.iLengthWidth);
     SecureBytes frame;
-    ASSERT_EQ(Run_MakeSendMsgGroups(Info(), groups, frame), 0) << Errors();
-    ASSERT_EQ(Analyse(groups, Text(frame)), 0) << c.iLengthOption << ": " << Errors();
+    ASSERT_EQ(Run_MakeSendMsgGroups(Info(), groups, frame), ZEB_OK) << Errors();
+    ASSERT_EQ(Analyse(groups, Text(frame)), ZEB_OK) << c.iLengthOption << ": " << Errors();
     EXPECT_EQ(Output("Len"), c.szLengthOutput) << c.iLengthOption;
     EXPECT_EQ(Output("A"), "AB");
     EXPECT_EQ(Output("B"), "XYZ");
@@ -226,7 +229,8 @@ TEST_F(RecvAnalyserTest, NestedGroupLengthInBlocksAndToTheEnd) {
   EXPECT_EQ(Output("Blocks"), "ABCDEFGHIJKLMNO");
   EXPECT_EQ(Output("After"), "Z");
 
-  ASSERT_EQ(Analyse(MakeBody({{"Len", 51, 2}, {"Rest", 66, 40, nullptr, 1}}), "99everything"), 0) << Errors();
+  ASSERT_EQ(Analyse(MakeBody({{"Len", 51, 2}, {"Rest", 66, 40, nullptr, 1}}), "99everything"), ZEB_OK)
+      << Errors();
   EXPECT_EQ(Output("Rest"), "everything") << "option 51 reads the group to the end";
 }
 
@@ -238,9 +242,9 @@ TEST_F(RecvAnalyserTest, NestedGroupErrors) {
     int iResult;
     std::string szError;
   } cases[] = {
-      {"group longer than the data", "009ABXYZC", false, -3007,
+      {"group longer than the data", "009ABXYZC", false, ZEB_ERR_GROUP_LENGTH,
        "[Error GroupLength : Group Length[9] > Remaining Length[6]"},
-      {"group not used up", "006AB12345C", false, -3008,
+      {"group not used up", "006AB12345C", false, ZEB_ERR_GROUP_REMAINING,
        "[Error GroupLength Remaining : Group Length[6], Remaining Length[1]"},
   };
   for (const Case& c : cases) {
@@ -256,7 +260,7 @@ TEST_F(RecvAnalyserTest, NestedGroupErrors) {
 TEST_F(RecvAnalyserTest, ManualAnalysisPassesOverTheRestOfAGroup) {
   const auto groups =
       MakeBody({{"Len", 49, 3}, {"A", 58, 2, nullptr, 1}, {"B", 58, 3, nullptr, 1}, {"C", 58, 1}});
-  ASSERT_EQ(Analyse(groups, "006AB123xC", 0, true, true), 0) << Errors();
+  ASSERT_EQ(Analyse(groups, "006AB123xC", 0, true, true), ZEB_OK) << Errors();
   EXPECT_EQ(Output("B"), "123");
   EXPECT_EQ(Output("C"), "C") << "the field after the group starts after the group";
 }
@@ -272,7 +276,7 @@ protected:
     Info().pCurrentRunSpec = &m_work;
     return Run_AnalyzeResult(Info());
   }
-  void SetOutput(const char* szKey, const char* szValue) { Run_OutputSet(Info(), 30001, szKey, szValue, -1); }
+  void SetOutput(const char* szKey, const char* szValue) { Info().outputs.Set(30001, szKey, szValue, -1); }
 
   RunSpec m_work;
 };
@@ -285,36 +289,40 @@ TEST_F(ResultRuleTest, Cases) {
     int iResult;
     std::string szError;
   } cases[] = {
-      {"equal", {{"Response Code", "0000", 0}}, "0000", 0, ""},
+      {"equal", {{"Response Code", "0000", 0}}, "0000", ZEB_OK, ""},
       {"not equal",
        {{"Response Code", "0000", 0}},
        "8035",
-       -1000,
+       ZEB_ERR_RESULT_RULE,
        "[Error] Compare Key[Response Code] Value[0000]."},
       {"non-zero iReturn matched",
        {{"Response Code", "8035", -77}},
        "8035",
        -77,
        "[Error] Compare Key[Response Code] Value[8035]."},
-      {"non-zero iReturn not matched passes", {{"Response Code", "8035", -77}}, "0000", 0, ""},
+      {"non-zero iReturn not matched passes", {{"Response Code", "8035", -77}}, "0000", ZEB_OK, ""},
       {"non-zero entry then a failing one",
        {{"Response Code", "9999", -77}, {"Response Code", "0001", 0}},
        "0000",
-       -1000,
+       ZEB_ERR_RESULT_RULE,
        "[Error] Compare Key[Response Code] Value[0001]."},
-      {"No Comparison", {{"No Comparison", "No Comparison", -1}, {"Response Code", "1", 0}}, nullptr, 0, ""},
-      {"empty required matches anything", {{"Response Code", "", 0}}, "zzzz", 0, ""},
+      {"No Comparison",
+       {{"No Comparison", "No Comparison", -1}, {"Response Code", "1", 0}},
+       nullptr,
+       ZEB_OK,
+       ""},
+      {"empty required matches anything", {{"Response Code", "", 0}}, "zzzz", ZEB_OK, ""},
       {"empty required, output missing",
        {{"Response Code", "", 0}},
        nullptr,
-       -1000,
+       ZEB_ERR_RESULT_RULE,
        "[Error] Not Find Compare Key[Response Code]."},
       {"required absent",
        {{"Response Code", nullptr, 0}},
        "0000",
-       -1000,
+       ZEB_ERR_RESULT_RULE,
        "[Error] Compare Key[Response Code] Value[null]."},
-      {"required absent with non-zero iReturn passes", {{"Response Code", nullptr, 5}}, "0000", 0, ""},
+      {"required absent with non-zero iReturn passes", {{"Response Code", nullptr, 5}}, "0000", ZEB_OK, ""},
   };
   for (const Case& c : cases) {
     m_pInfo = std::make_unique<CRun_ProcInfo>(1);
@@ -326,13 +334,13 @@ TEST_F(ResultRuleTest, Cases) {
 
 TEST_F(ResultRuleTest, NoRuleOrNoResponseAlwaysPasses) {
   SetOutput("Response Code", "8035");
-  EXPECT_EQ(Judge({{"Response Code", "0000", 0}}, false), 0) << "bRecv 0";
-  EXPECT_EQ(Judge({}), 0) << "empty rule";
+  EXPECT_EQ(Judge({{"Response Code", "0000", 0}}, false), ZEB_OK) << "bRecv 0";
+  EXPECT_EQ(Judge({}), ZEB_OK) << "empty rule";
   m_work.RecvGroups.erase(GROUP_RESULT);
-  EXPECT_EQ(Run_AnalyzeResult(Info()), 0) << "no rule group";
+  EXPECT_EQ(Run_AnalyzeResult(Info()), ZEB_OK) << "no rule group";
   Info().pCurrentRunSpec = nullptr;
-  EXPECT_EQ(Run_AnalyzeResult(Info()), 0) << "no current work";
-  EXPECT_EQ(Judge({{"Response Code", "0000", 0}}), -1000);
+  EXPECT_EQ(Run_AnalyzeResult(Info()), ZEB_OK) << "no current work";
+  EXPECT_EQ(Judge({{"Response Code", "0000", 0}}), ZEB_ERR_RESULT_RULE);
 }
 
 } // namespace

@@ -4,6 +4,9 @@
 #include <vector>
 
 #include "EngineFixture.h"
+#include "ZEB_Module.h"
+#include "catalogue/DB_Run_Make.h"
+#include "engine/Run_AnalyzeRecvMsg.h"
 #include "engine/Run_MakeSendMsg.h"
 #include "support/DB_Parameter.h"
 
@@ -38,7 +41,7 @@ protected:
       Info().inputStorage.clear();
       if (c.szInput) File(c.row.szKey, c.szInput);
       std::string szFrame;
-      EXPECT_EQ(Build(MakeBody({c.row}), szFrame), 0) << c.szName << ": " << Errors();
+      EXPECT_EQ(Build(MakeBody({c.row}), szFrame), ZEB_OK) << c.szName << ": " << Errors();
       EXPECT_EQ(szFrame, c.szFrame) << c.szName;
     }
     EXPECT_EQ(Errors(), "");
@@ -180,7 +183,8 @@ TEST_F(SendBuilderTest, SystemValues) {
 TEST_F(SendBuilderTest, SystemValueIsFiledUnderTheFieldKey) {
   Info().szTransactionDateTime = "20150810143000";
   std::string szFrame;
-  ASSERT_EQ(Build(MakeBody({{"Transaction Date", 36, 14, ""}, {"Amount", 60, 4}}), szFrame), 0) << Errors();
+  ASSERT_EQ(Build(MakeBody({{"Transaction Date", 36, 14, ""}, {"Amount", 60, 4}}), szFrame), ZEB_OK)
+      << Errors();
   EXPECT_EQ(szFrame, "201508101430000000");
   EXPECT_EQ(Filed("Transaction Date"), "20150810143000") << "a required field filled by the system value";
   EXPECT_EQ(Filed("Amount"), "<absent>") << "no system value, nothing filed";
@@ -189,26 +193,26 @@ TEST_F(SendBuilderTest, SystemValueIsFiledUnderTheFieldKey) {
 TEST_F(SendBuilderTest, SystemValueDoesNotReplaceAFiledInput) {
   Info().szCATID = "CAT00001";
   std::string szFrame;
-  ASSERT_EQ(Build(MakeBody({{"CAT ID", 25, 8}}), szFrame), 0);
+  ASSERT_EQ(Build(MakeBody({{"CAT ID", 25, 8}}), szFrame), ZEB_OK);
   EXPECT_EQ(Filed("CAT ID"), "CAT00001");
   // Card data 1 replaces the filed value in the frame; the filed value stays.
   Info().szCardData1 = "1111=";
   File("Card", "2222=");
-  ASSERT_EQ(Build(MakeBody({{"Card", 43, 37}}), szFrame), 0);
+  ASSERT_EQ(Build(MakeBody({{"Card", 43, 37}}), szFrame), ZEB_OK);
   EXPECT_EQ(szFrame, "1111=");
   EXPECT_EQ(Filed("Card"), "2222=");
 }
 
 TEST_F(SendBuilderTest, TimeOutFieldSetsBothTimeOutsForThisInstance) {
   std::string szFrame;
-  ASSERT_EQ(Build(MakeBody({{"TimeOut", 47, 1}}), szFrame), 0) << Errors();
+  ASSERT_EQ(Build(MakeBody({{"TimeOut", 47, 1}}), szFrame), ZEB_OK) << Errors();
   EXPECT_EQ(szFrame, "\x1E");
   EXPECT_EQ(Info().Para().GetPara(PARA_Equipment_TimeOut), "35000");
   EXPECT_EQ(Info().Para().GetPara(PARA_CAT_TimeOut), "35000");
   EXPECT_EQ(Filed("TimeOut"), "1E");
 
   File("TimeOut2", "3C");
-  ASSERT_EQ(Build(MakeBody({{"TimeOut2", 47, 1}}), szFrame), 0) << Errors();
+  ASSERT_EQ(Build(MakeBody({{"TimeOut2", 47, 1}}), szFrame), ZEB_OK) << Errors();
   EXPECT_EQ(szFrame, "\x3C");
   EXPECT_EQ(Info().Para().GetPara(PARA_CAT_TimeOut), "65000");
 }
@@ -231,13 +235,13 @@ TEST_F(SendBuilderTest, SerialNumberIsReducedModulo255PowerWidth) {
     Info().inputStorage.clear();
     Info().szTransactionSerialNumber = c.szSerial;
     std::string szFrame;
-    ASSERT_EQ(Build(MakeBody({{"Serial", 48, c.iWidth}}), szFrame), 0) << Errors();
+    ASSERT_EQ(Build(MakeBody({{"Serial", 48, c.iWidth}}), szFrame), ZEB_OK) << Errors();
     EXPECT_EQ(szFrame, c.szFrame) << c.szSerial << " in " << c.iWidth;
   }
   Info().inputStorage.clear();
   File("Serial", "511");
   std::string szFrame;
-  ASSERT_EQ(Build(MakeBody({{"Serial", 48, 1}}), szFrame), 0);
+  ASSERT_EQ(Build(MakeBody({{"Serial", 48, 1}}), szFrame), ZEB_OK);
   EXPECT_EQ(szFrame, "\x01") << "an input is reduced as well";
 }
 
@@ -255,62 +259,62 @@ TEST_F(SendBuilderTest, ErrorsStopTheBuildWithTheirMessage) {
       {"required input missing",
        {{"Amount", 60, 10, ""}},
        {},
-       -2002,
+       ZEB_ERR_INPUT_MISSING,
        "[Required Input] : Index[30001], Name[Amount]"},
       {"required input empty",
        {{"Amount", 60, 10, ""}},
        {{"Amount", ""}},
-       -2002,
+       ZEB_ERR_INPUT_MISSING,
        "[Required Input] : Index[30001], Name[Amount]"},
       {"fixed input differs",
        {{"Code", 58, 2}, {"Work Type", 58, 2, "D1"}},
        {{"Work Type", "D2"}},
-       -2004,
+       ZEB_ERR_INPUT_DUPLICATE,
        "[Fixed Input] : Index[30002], Name[Work Type], Value[D1]!=Input[D2]"},
       {"text overflow",
        {{"Name", 58, 10}},
        {{"Name", "ABCDEFGHIJK"}},
-       -2005,
+       ZEB_ERR_INPUT_VALUE,
        "[Error : Input Value Length Overflow] Key[30001::Name], SpecLen[10], FieldLen[10], DataLen[11]"},
       {"variable overflow",
        {{"Name", 63, 3}},
        {{"Name", "ABCD"}},
-       -2005,
+       ZEB_ERR_INPUT_VALUE,
        "[Error : Input Value Length Overflow] Key[30001::Name], SpecLen[3], FieldLen[4], DataLen[4]"},
       {"hex overflow",
        {{"Data", 67, 1}},
        {{"Data", "0A0B"}},
-       -2005,
+       ZEB_ERR_INPUT_VALUE,
        "[Error : Input Value Length Overflow] Key[30001::Data], SpecLen[1], FieldLen[2], DataLen[2]"},
       {"base64 overflow",
        {{"B", 61, 3}},
        {{"B", "abc"}},
-       -2005,
+       ZEB_ERR_INPUT_VALUE,
        "[Error : Input Value Length Overflow] Key[30001::B], SpecLen[3], FieldLen[3], DataLen[4]"},
       {"leading space",
        {{"Name", 58, 5}},
        {{"Name", " 12"}},
-       -2005,
+       ZEB_ERR_INPUT_VALUE,
        "[Error : Input Value First position space character] Key[30001::Name], SpecLen[5], FieldLen[5], "
        "DataLen[3]"},
       {"leading space in a variable field",
        {{"Name", 63, 5}},
        {{"Name", " 12"}},
-       -2005,
+       ZEB_ERR_INPUT_VALUE,
        "[Error : Input Value First position space character] Key[30001::Name], SpecLen[5], FieldLen[3], "
        "DataLen[3]"},
       {"odd hexadecimal text",
        {{"Data", 67, 4}},
        {{"Data", "0A1"}},
-       -2013,
+       ZEB_ERR_HEX_ODD,
        "[Error Len] : Ascii2Hex() Input Len[3]"},
       {"length mismatch",
        {{"MAC", 57, 2}},
        {{"MAC", "0A"}},
-       -2005,
+       ZEB_ERR_INPUT_VALUE,
        "[Error : Input Value Length Mismatch] Key[30001::MAC], SpecLen[2], FieldLen[2], DataLen[1]"},
-      {"option code 0", {{"X", 0, 1}}, {}, -1, "enumFieldOption 구현 누락이 발견되었다."},
-      {"option code 69", {{"X", 69, 1}}, {}, -1, "enumFieldOption 구현 누락이 발견되었다."},
+      {"option code 0", {{"X", 0, 1}}, {}, ZEB_ERR_GENERAL, "enumFieldOption 구현 누락이 발견되었다."},
+      {"option code 69", {{"X", 69, 1}}, {}, ZEB_ERR_GENERAL, "enumFieldOption 구현 누락이 발견되었다."},
   };
   for (const ErrorCase& c : cases) {
     Info().szError.clear();
@@ -338,10 +342,10 @@ TEST_F(SendBuilderTest, ErrorsStopTheBuildWithTheirMessage) {
 
 TEST_F(SendBuilderTest, RequiredSystemValueAndOnlySpacesPass) {
   std::string szFrame;
-  EXPECT_EQ(Build(MakeBody({{"Transaction Date", 36, 14, ""}}), szFrame), 0) << Errors();
+  EXPECT_EQ(Build(MakeBody({{"Transaction Date", 36, 14, ""}}), szFrame), ZEB_OK) << Errors();
   EXPECT_EQ(szFrame.size(), 14u);
   File("Name", "   ");
-  EXPECT_EQ(Build(MakeBody({{"Name", 58, 3}}), szFrame), 0) << Errors();
+  EXPECT_EQ(Build(MakeBody({{"Name", 58, 3}}), szFrame), ZEB_OK) << Errors();
   EXPECT_EQ(Errors(), "");
 }
 
@@ -352,17 +356,17 @@ TEST_F(SendBuilderTest, GroupsInFrameOrderWithVariableAndOmittedFields) {
   groups[GROUP_RESULT] = enginetest::MakeResultGroup({{"Response Code", "0000", 0}});
   File("Name", "ABC");
   std::string szFrame;
-  ASSERT_EQ(Build(groups, szFrame), 0) << Errors();
+  ASSERT_EQ(Build(groups, szFrame), ZEB_OK) << Errors();
   EXPECT_EQ(szFrame, "\x02"
                      "D1ABC\x1C\x03\x00"s);
 }
 
 TEST_F(SendBuilderTest, EmptyFrameLeavesTheBufferAlone) {
   SecureBytes out = Bytes("previous");
-  EXPECT_EQ(Run_MakeSendMsgGroups(Info(), MakeBody({{"Opt", 62, 4}}), out), 0);
+  EXPECT_EQ(Run_MakeSendMsgGroups(Info(), MakeBody({{"Opt", 62, 4}}), out), ZEB_OK);
   EXPECT_EQ(Text(out), "previous");
   File("Opt", "AB");
-  EXPECT_EQ(Run_MakeSendMsgGroups(Info(), MakeBody({{"Opt", 62, 4}}), out), 0);
+  EXPECT_EQ(Run_MakeSendMsgGroups(Info(), MakeBody({{"Opt", 62, 4}}), out), ZEB_OK);
   EXPECT_EQ(Text(out), "AB  ");
 }
 
@@ -398,7 +402,7 @@ TEST_F(SendBuilderTest, NestedLengthFields) {
 TEST_F(SendBuilderTest, NestedLengthInBlocksAndTwoLevels) {
   File("Blocks", "0123456789ABCDEF0123456789ABCD"); // 30 bytes: 2 blocks of 15
   std::string szFrame;
-  ASSERT_EQ(Build(MakeBody({{"Count", 50, 2}, {"Blocks", 63, 40, nullptr, 1}}), szFrame), 0) << Errors();
+  ASSERT_EQ(Build(MakeBody({{"Count", 50, 2}, {"Blocks", 63, 40, nullptr, 1}}), szFrame), ZEB_OK) << Errors();
   EXPECT_EQ(szFrame, "020123456789ABCDEF0123456789ABCD");
 
   Info().inputStorage.clear();
@@ -423,29 +427,124 @@ TEST_F(SendBuilderTest, Field02DryRunLearnsTheLayoutOnly) {
   field.iOption = 37;
   field.iLength = 6;
   SFieldSettings settings;
-  ASSERT_EQ(Run_MakeSendMsgField02(field, settings, nullptr), 0);
+  ASSERT_EQ(Run_MakeSendMsgFieldLayout(field, settings), ZEB_OK);
   EXPECT_EQ(settings.cFill, '0');
   EXPECT_FALSE(settings.bLeftAligned);
   EXPECT_EQ(settings.iConversion, CONVERSION_TEXT);
   EXPECT_EQ(settings.szValue, "") << "no system value without an instance";
   field.iOption = 56;
-  ASSERT_EQ(Run_MakeSendMsgField02(field, settings, nullptr), 0);
+  ASSERT_EQ(Run_MakeSendMsgFieldLayout(field, settings), ZEB_OK);
   EXPECT_EQ(settings.iConversion, CONVERSION_LITTLE_ENDIAN);
   EXPECT_EQ(settings.cFill, 0);
   field.iOption = 69;
-  EXPECT_EQ(Run_MakeSendMsgField02(field, settings, nullptr), -1);
+  EXPECT_EQ(Run_MakeSendMsgFieldLayout(field, settings), ZEB_ERR_GENERAL);
   EXPECT_EQ(Errors(), "");
 }
 
-TEST(FieldOptionTable, EveryCodeHasItsRow) {
-  for (int iOption = 1; iOption <= 68; ++iOption) {
-    const SFieldOption* pOption = FindFieldOption(iOption);
-    ASSERT_NE(pOption, nullptr) << iOption;
-    EXPECT_EQ(pOption->iOption, iOption);
-    EXPECT_EQ(pOption->eSubstitution == SUBST_NONE, pOption->fnSystemValue == nullptr) << iOption;
+// Every option code, one field in a frame of its own as the catalogue copies
+// it: the bytes it is built into, and the value the receive analyser reads
+// back from exactly these bytes.
+TEST_F(SendBuilderTest, EveryCodeBuildsItsBytesAndReadsThemBack) {
+  struct Case {
+    int iOption;
+    int iLength;
+    const char* szInput; // absent: no input
+    std::string szFrame;
+    const char* szRead; // absent: the input
+  };
+  const Case cases[] = {
+      {1, 1, nullptr, "\x02", "02"},
+      {2, 1, nullptr, "\x03", "03"},
+      {3, 1, nullptr, "\x04", "04"},
+      {4, 1, nullptr, "\x05", "05"},
+      {5, 1, nullptr, "\x06", "06"},
+      {6, 1, nullptr, "\x10", "10"},
+      {7, 1, nullptr, "\x15", "15"},
+      {8, 2, nullptr, "\x0B\x01", "0B01"},
+      {9, 2, nullptr, "\x0E\x01", "0E01"},
+      {10, 1, nullptr, "\x00"s, "00"},
+      {11, 1, nullptr, "\x1C", "1C"},
+      {12, 1, nullptr, "\x0D", "0D"},
+      {13, 2, nullptr, "A4", "A4"},
+      {14, 2, nullptr, "A5", "A5"},
+      {15, 2, nullptr, "S ", "S "},
+      {16, 4, "7", "0007", "0007"},
+      {17, 2, "b", "b ", "b "},
+      {18, 2, "c", "c ", "c "},
+      {19, 2, "d", "d ", "d "},
+      {20, 2, "e", "e ", "e "},
+      {21, 2, "f", "f ", "f "},
+      {22, 2, "ab", "ab", nullptr},
+      {23, 2, "ab", "ab", nullptr},
+      {24, 2, "ab", "ab", nullptr},
+      {25, 2, "ab", "ab", nullptr},
+      {26, 2, "ab", "ab", nullptr},
+      {27, 2, "ab", "ab", nullptr},
+      {28, 2, "abc", "ab", "ab"},
+      {29, 2, "abc", "ab", "ab"},
+      {30, 8, "ab", "ab", nullptr},
+      {31, 8, "ab", "ab", nullptr},
+      {32, 2, "ab", "ab", nullptr},
+      {33, 2, "ab", "ab", nullptr},
+      {34, 2, "ab", "ab", nullptr},
+      {35, 2, "ab", "ab", nullptr},
+      {36, 2, "ab", "ab", nullptr},
+      {37, 4, "12", "0012", "0012"},
+      {38, 2, "ignored", "41", "41"},
+      {39, 2, "ignored", "42", "42"},
+      {40, 2, "ab", "ab", nullptr},
+      {41, 20, "x", "ZEB_Module_v20150810", "ZEB_Module_v20150810"},
+      {42, 8, "12=34", "12", "12"},
+      {43, 8, "ignored", "41", "41"},
+      {44, 1, nullptr, "\x00"s, "00"},
+      {45, 2, nullptr, "\x00\x00"s, "0000"},
+      {46, 2, "ABCD", "\xAB\xCD", nullptr},
+      {47, 1, "3C", "\x3C", nullptr},
+      {48, 2, "258", "\x01\x02", nullptr},
+      {49, 3, nullptr, "000", "000"},
+      {50, 2, nullptr, "00", "00"},
+      {51, 2, nullptr, "00", "00"},
+      {52, 2, nullptr, "\x00\x00"s, "0"},
+      {53, 2, nullptr, "\x00\x00"s, "0"},
+      {54, 4, "4", "0004", "0004"},
+      {55, 2, "258", "\x01\x02", nullptr},
+      {56, 2, "258", "\x02\x01", nullptr},
+      {57, 2, "0A1B", "\x0A\x1B", nullptr},
+      {58, 4, "ab", "ab  ", "ab  "},
+      {59, 4, "7", "   7", "   7"},
+      {60, 6, "123", "000123", "000123"},
+      {61, 8, "abc", "YWJj    ", nullptr},
+      {62, 4, "AB", "AB  ", "AB  "},
+      {63, 8, "ab", "ab", nullptr},
+      {64, 8, " 12", " 12", nullptr},
+      {65, 8, "ab", "YWI=", nullptr},
+      {66, 20, "rest", "rest", nullptr},
+      {67, 10, "0A1B", "\x0A\x1B", nullptr},
+      {68, 10, "FF00", "\xFF\x00"s, nullptr},
+  };
+  ASSERT_EQ(std::size(cases), 68u);
+  Info().szCardData1 = "41";
+  Info().szCardData2 = "42";
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    ASSERT_EQ(c.iOption, static_cast<int>(i) + 1) << "one case per code, in code order";
+    const SRunFields body[] = {{1, "F", "F", c.iOption, c.iLength, ""}};
+    const RunSpec run =
+        DBRun_MakeRunSpec({"Test/Code", "", {}, {}, {}, {}, body, body, {}, {}, RUN_INTERFACE_CAT_SET, true});
+    Info().inputStorage.clear();
+    Info().outputs.byName.clear();
+    if (c.szInput) File("F", c.szInput);
+    std::string szFrame;
+    EXPECT_EQ(Build(run.SendGroups, szFrame), ZEB_OK) << c.iOption << ": " << Errors();
+    EXPECT_EQ(szFrame, c.szFrame) << c.iOption;
+    EXPECT_EQ(Run_AnalyzeRecvMsgGroups(Info(), run.RecvGroups,
+                                       reinterpret_cast<const std::uint8_t*>(c.szFrame.data()),
+                                       static_cast<int>(c.szFrame.size()), 0, true, false),
+              ZEB_OK)
+        << c.iOption << ": " << Errors();
+    EXPECT_EQ(Output("F"), c.szRead ? c.szRead : c.szInput) << c.iOption;
   }
-  EXPECT_EQ(FindFieldOption(0), nullptr);
-  EXPECT_EQ(FindFieldOption(69), nullptr);
+  EXPECT_EQ(Errors(), "");
 }
 
 } // namespace

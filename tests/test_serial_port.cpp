@@ -10,6 +10,7 @@
 
 #include "PtyPeer.h"
 #include "TestSupport.h"
+#include "ZEB_Module.h"
 #include "cat/RunExecute_Serial.h"
 #include "engine/Run_ProcInfo.h"
 #include "platform/Platform.h"
@@ -40,10 +41,10 @@ protected:
   // Sleeps on the instance's signal, which the port raises whenever it
   // received bytes or changed state, until the condition holds.
   bool WaitFor(const std::function<bool()>& condition) {
-    const std::uint64_t iDeadline = zeb::platform::MonotonicMs() + ptytest::kPatienceMs;
+    const zeb::platform::Deadline patience(ptytest::kPatienceMs);
     while (!condition()) {
-      if (zeb::platform::MonotonicMs() >= iDeadline) return false;
-      Info().exchangeSignal.WaitUntil(iDeadline);
+      if (patience.Passed()) return false;
+      Info().exchangeSignal.WaitUntil(patience);
     }
     return true;
   }
@@ -74,7 +75,7 @@ std::size_t Count(const std::string& szText, const std::string& szPart) {
 TEST_F(SerialPortTest, OpensWritesReceivesAndCloses) {
   CPty pty;
   CRunExecute_Serial port(Info());
-  ASSERT_EQ(port.CommPortOpen(pty.SlavePath(), 9600), 0);
+  ASSERT_EQ(port.CommPortOpen(pty.SlavePath(), 9600), ZEB_OK);
   EXPECT_TRUE(port.IsOpen());
   EXPECT_EQ(port.PortName(), pty.SlavePath());
   EXPECT_EQ(port.BaudRate(), 9600u);
@@ -115,7 +116,7 @@ TEST_F(SerialPortTest, SetsRawEightNOneAtEveryListedSpeed) {
   CPty pty;
   for (const auto& rate : rates) {
     CRunExecute_Serial port(Info());
-    ASSERT_EQ(port.CommPortOpen(pty.SlavePath(), rate.dwRate), 0) << rate.dwRate;
+    ASSERT_EQ(port.CommPortOpen(pty.SlavePath(), rate.dwRate), ZEB_OK) << rate.dwRate;
     EXPECT_EQ(pty.Speed(), rate.speed) << rate.dwRate;
     const termios line = pty.Line();
     EXPECT_EQ(line.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
@@ -132,21 +133,21 @@ TEST_F(SerialPortTest, RefusesRatesOutsideTheList) {
   for (std::uint32_t dwRate : {0u, 4800u, 12345u}) {
     Info().szError.clear();
     CRunExecute_Serial port(Info());
-    EXPECT_EQ(port.CommPortOpen(pty.SlavePath(), dwRate), -7001) << dwRate;
+    EXPECT_EQ(port.CommPortOpen(pty.SlavePath(), dwRate), ZEB_ERR_PORT_OPEN) << dwRate;
     EXPECT_FALSE(port.IsOpen());
     EXPECT_EQ(Info().szError, "[Serial Controller] :: DCB 설정을 저장하는 중에 오류... \r\n") << dwRate;
     port.CommPortClose(); // the half-open port
   }
   // Nothing of the refused opens holds the device any more.
   CRunExecute_Serial port(Info());
-  EXPECT_EQ(port.CommPortOpen(pty.SlavePath(), 9600), 0);
+  EXPECT_EQ(port.CommPortOpen(pty.SlavePath(), 9600), ZEB_OK);
 }
 
 TEST_F(SerialPortTest, OpeningAnOpenPortKeepsPortAndRate) {
   CPty pty;
   CRunExecute_Serial port(Info());
-  ASSERT_EQ(port.CommPortOpen(pty.SlavePath(), 9600), 0);
-  EXPECT_EQ(port.CommPortOpen("/dev/zeb-elsewhere", 115200), 0);
+  ASSERT_EQ(port.CommPortOpen(pty.SlavePath(), 9600), ZEB_OK);
+  EXPECT_EQ(port.CommPortOpen("/dev/zeb-elsewhere", 115200), ZEB_OK);
   EXPECT_EQ(port.PortName(), pty.SlavePath());
   EXPECT_EQ(port.BaudRate(), 9600u);
   EXPECT_EQ(pty.Speed(), static_cast<speed_t>(B9600));
@@ -163,14 +164,14 @@ TEST_F(SerialPortTest, APortHeldElsewhereIsRefusedTwice) {
   const auto expectRefused = [&](const char* szHolder) {
     CRun_ProcInfo other(2);
     CRunExecute_Serial port(other);
-    EXPECT_EQ(port.CommPortOpen(pty.SlavePath(), 9600), -7001) << szHolder;
+    EXPECT_EQ(port.CommPortOpen(pty.SlavePath(), 9600), ZEB_ERR_PORT_OPEN) << szHolder;
     ASSERT_TRUE(other.szError.starts_with(szExpectedStart)) << szHolder << ": " << other.szError;
     const std::string szNumber = other.szError.substr(szExpectedStart.size());
     EXPECT_TRUE(szNumber == "11]\r\n" || szNumber == "16]\r\n") << szHolder << ": " << szNumber;
   };
   {
     CRunExecute_Serial holder(Info());
-    ASSERT_EQ(holder.CommPortOpen(pty.SlavePath(), 9600), 0);
+    ASSERT_EQ(holder.CommPortOpen(pty.SlavePath(), 9600), ZEB_OK);
     expectRefused("another instance");
   }
   {
@@ -182,7 +183,7 @@ TEST_F(SerialPortTest, APortHeldElsewhereIsRefusedTwice) {
   }
   CRun_ProcInfo later(3);
   CRunExecute_Serial port(later);
-  EXPECT_EQ(port.CommPortOpen(pty.SlavePath(), 9600), 0) << later.szError;
+  EXPECT_EQ(port.CommPortOpen(pty.SlavePath(), 9600), ZEB_OK) << later.szError;
 }
 
 TEST_F(SerialPortTest, AMissingDeviceNamesThePortAndTheSystemError) {
@@ -190,7 +191,7 @@ TEST_F(SerialPortTest, AMissingDeviceNamesThePortAndTheSystemError) {
   for (const auto& c : cases) {
     Info().szError.clear();
     CRunExecute_Serial port(Info());
-    EXPECT_EQ(port.CommPortOpen(c.szName, 9600), -7001);
+    EXPECT_EQ(port.CommPortOpen(c.szName, 9600), ZEB_ERR_PORT_OPEN);
     EXPECT_EQ(Info().szError,
               std::string("[Serial Controller] :: COM Port Open 중에 오류... [") + c.szName + "][2]\r\n");
   }
@@ -223,8 +224,8 @@ TEST_F(SerialPortTest, OpensAComPortThroughItsLinkInTheModuleFolder) {
   std::filesystem::create_directories(m_szFolder + "ports");
   std::filesystem::create_symlink(pty.SlavePath(), m_szFolder + "ports/COM4");
   CRunExecute_Serial port(Info());
-  ASSERT_EQ(port.CommPortOpen("\\\\.\\COM4", 19200), 0) << Info().szError;
-  EXPECT_STREQ(port.PortName(), "\\\\.\\COM4");
+  ASSERT_EQ(port.CommPortOpen("\\\\.\\COM4", 19200), ZEB_OK) << Info().szError;
+  EXPECT_EQ(port.PortName(), "\\\\.\\COM4");
   EXPECT_EQ(pty.Speed(), static_cast<speed_t>(B19200));
   EXPECT_EQ(port.WriteComm("\x05", 1), 1);
   EXPECT_EQ(pty.Receive(1), "\x05");
@@ -285,7 +286,7 @@ TEST_F(SerialPortTest, BytesQueuedWhileTheReaderEmptiesTheRingAreKept) {
 TEST_F(SerialPortTest, AChunkThatDoesNotFitIsDroppedWhole) {
   CPty pty;
   CRunExecute_Serial port(Info());
-  ASSERT_EQ(port.CommPortOpen(pty.SlavePath(), 9600), 0);
+  ASSERT_EQ(port.CommPortOpen(pty.SlavePath(), 9600), ZEB_OK);
   for (int i = 0; i < kQueueSize - 10; ++i) port.QueuePutByte('q');
   pty.Send("123456789"); // 9 < 10 free
   ASSERT_TRUE(WaitFor([&] { return port.QueueGetSize() == kQueueSize - 1; }));
@@ -306,7 +307,7 @@ TEST_F(SerialPortTest, AChunkThatDoesNotFitIsDroppedWhole) {
 TEST_F(SerialPortTest, AHangUpEndsTheWatchAndClosesThePort) {
   CPty pty;
   CRunExecute_Serial port(Info());
-  ASSERT_EQ(port.CommPortOpen(pty.SlavePath(), 9600), 0);
+  ASSERT_EQ(port.CommPortOpen(pty.SlavePath(), 9600), ZEB_OK);
   pty.CloseMaster();
   ASSERT_TRUE(WaitFor([&] { return !port.IsOpen(); }));
   std::uint8_t c = 0;
@@ -315,7 +316,7 @@ TEST_F(SerialPortTest, AHangUpEndsTheWatchAndClosesThePort) {
             "[Serial Controller] :: 이벤트를 기다리는 중에 오류가 발생. WaitCommEvent LastErr[5]\r\n");
   EXPECT_NE(Logs().find("RAD4ARORIRA_GLOBAL_MESSAGE wParam[0xFF90]"), std::string::npos);
   // The closer finishes the close; a reopen of the vanished device fails.
-  EXPECT_EQ(port.CommPortOpen(pty.SlavePath(), 9600), -7001);
+  EXPECT_EQ(port.CommPortOpen(pty.SlavePath(), 9600), ZEB_ERR_PORT_OPEN);
   EXPECT_EQ(Count(Logs(), "CommPortClose() Port["), 2u) << "one close, begun and done";
 }
 
@@ -324,7 +325,7 @@ TEST_F(SerialPortTest, CloseDoesNothingWhenClosedAndEndsPromptly) {
   CRunExecute_Serial port(Info());
   port.CommPortClose();
   EXPECT_EQ(Logs().find("CommPortClose()"), std::string::npos);
-  ASSERT_EQ(port.CommPortOpen(pty.SlavePath(), 115200), 0);
+  ASSERT_EQ(port.CommPortOpen(pty.SlavePath(), 115200), ZEB_OK);
   const std::uint64_t iStart = zeb::platform::MonotonicMs();
   port.CommPortClose();
   EXPECT_LT(zeb::platform::MonotonicMs() - iStart, 3000u);
@@ -336,7 +337,7 @@ TEST_F(SerialPortTest, CloseDoesNothingWhenClosedAndEndsPromptly) {
 TEST_F(SerialPortTest, TheTraceHidesCardNumbers) {
   CPty pty;
   CRunExecute_Serial port(Info());
-  ASSERT_EQ(port.CommPortOpen(pty.SlavePath(), 9600), 0);
+  ASSERT_EQ(port.CommPortOpen(pty.SlavePath(), 9600), ZEB_OK);
   const std::string szTrack = "4111111111111111=2512";
   EXPECT_EQ(port.WriteComm(szTrack.data(), static_cast<int>(szTrack.size())), 21);
   EXPECT_EQ(pty.Receive(szTrack.size()), szTrack) << "the line carries the real bytes";

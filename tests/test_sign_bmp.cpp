@@ -10,6 +10,7 @@
 
 #include "EngineFixture.h"
 #include "SignImageBuilder.h"
+#include "ZEB_Module.h"
 #include "sign/Utility_SignToBMP.h"
 #include "support/DB_Parameter.h"
 
@@ -81,7 +82,7 @@ protected:
 TEST_F(SignToBmpTest, NullRleWithHexKeyGivesTheDrawingInTheNullRleLayout) {
   for (const std::string& szKey : {HexKey(), Lower(HexKey())}) {
     SCOPED_TRACE(szKey);
-    ASSERT_EQ(Convert(szKey, NullRleData(CompressPicture(Drawing())), "00"), 0) << Errors();
+    ASSERT_EQ(Convert(szKey, NullRleData(CompressPicture(Drawing())), "00"), ZEB_OK) << Errors();
     const std::string file = Bitmap();
     ASSERT_EQ(file.size(), kFileSize);
     EXPECT_EQ(Header(file), kNullRleHeader);
@@ -127,7 +128,7 @@ TEST_F(SignToBmpTest, StrokesWithTextKeyFollowTheLineRulesInTheStrokeLayout) {
   const std::string szKey = "abcdK3y#Textwxyz"; // key characters 5 to 12
   const Bytes dataKey = DataKeyOfText("K3y#Text", kKekA);
   const StrokeCase c = LineRules();
-  ASSERT_EQ(Convert(szKey, Seal(StrokeBytes(c.strokes), dataKey), "11"), 0) << Errors();
+  ASSERT_EQ(Convert(szKey, Seal(StrokeBytes(c.strokes), dataKey), "11"), ZEB_OK) << Errors();
   const std::string file = Bitmap();
   ASSERT_EQ(file.size(), kFileSize);
   EXPECT_EQ(Header(file), kStrokeHeader);
@@ -150,7 +151,7 @@ TEST_F(SignToBmpTest, PartialBlocksAndBytesAfterAZeroAreIgnored) {
   for (std::uint8_t c : {0x85, 0x3F, 0x01, 0xF7}) withTail.push_back(c); // 4 bytes: no whole block
   const std::string szAfterZero = HexOf(sealed) + "00" + HexOf(BytesOf("...not a block..."));
   for (const std::string& szData : {HexOf(withTail), szAfterZero}) {
-    ASSERT_EQ(Convert(szKey, szData, "11"), 0) << Errors();
+    ASSERT_EQ(Convert(szKey, szData, "11"), ZEB_OK) << Errors();
     EXPECT_TRUE(PictureOfFile(Bitmap(), true) == expected);
   }
 }
@@ -158,7 +159,7 @@ TEST_F(SignToBmpTest, PartialBlocksAndBytesAfterAZeroAreIgnored) {
 TEST_F(SignToBmpTest, ConfiguredPathBelowTheWindowsModuleFolderLandsInTheModuleFolder) {
   std::filesystem::create_directory(m_szFolder + "sign");
   Info().Para().SetPara(PARA_SignBMPSavePath, "C:\\ZEB_Module\\sign\\Customer.bmp", 0);
-  ASSERT_EQ(Convert(HexKey(), NullRleData(CompressPicture(Drawing())), "00"), 0) << Errors();
+  ASSERT_EQ(Convert(HexKey(), NullRleData(CompressPicture(Drawing())), "00"), ZEB_OK) << Errors();
   EXPECT_EQ(zebtest::ReadText(m_szFolder + "sign/Customer.bmp").size(), kFileSize);
   EXPECT_FALSE(BitmapExists());
 }

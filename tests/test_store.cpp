@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "EngineFixture.h"
+#include "ZEB_Module.h"
 #include "engine/Run_InputOutput.h"
 #include "engine/Run_ProcInfo.h"
 #include "support/DB_Parameter.h"
@@ -33,17 +34,17 @@ protected:
 };
 
 TEST_F(StoreTest, InputIsStoredOnceWithItsZeroByte) {
-  EXPECT_EQ(Run_InputAdd(Info(), "Transaction Amount", "1004"), 0);
+  EXPECT_EQ(Run_InputAdd(Info(), "Transaction Amount", "1004"), ZEB_OK);
   EXPECT_EQ(Input("Transaction Amount"), std::string("1004\0", 5));
-  EXPECT_EQ(Run_InputAdd(Info(), "Transaction Amount", "99"), -2004);
+  EXPECT_EQ(Run_InputAdd(Info(), "Transaction Amount", "99"), ZEB_ERR_INPUT_DUPLICATE);
   EXPECT_EQ(Input("Transaction Amount"), std::string("1004\0", 5)) << "the first value stays";
-  EXPECT_EQ(Run_InputAdd(Info(), "transaction amount", "5"), 0) << "keys compare byte for byte";
+  EXPECT_EQ(Run_InputAdd(Info(), "transaction amount", "5"), ZEB_OK) << "keys compare byte for byte";
   EXPECT_EQ(Errors(), "[ERROR : Input Overlap Key[Transaction Amount]\r\n");
 }
 
 TEST_F(StoreTest, AbsentValueOrKeyIsRejected) {
-  EXPECT_EQ(Run_InputAdd(Info(), "Card Data", nullptr), -2005);
-  EXPECT_EQ(Run_InputAdd(Info(), nullptr, "x"), -2005);
+  EXPECT_EQ(Run_InputAdd(Info(), "Card Data", nullptr), ZEB_ERR_INPUT_VALUE);
+  EXPECT_EQ(Run_InputAdd(Info(), nullptr, "x"), ZEB_ERR_INPUT_VALUE);
   EXPECT_EQ(Input("Card Data"), "<absent>");
   EXPECT_EQ(Errors(),
             "[Error : Input NULL Point] szKey[Card Data]\r\n[Error : Input NULL Point] szKey[]\r\n");
@@ -54,17 +55,17 @@ TEST_F(StoreTest, AbsentValueOrKeyIsRejected) {
 
 TEST_F(StoreTest, LongValuesAreCutAt10000Bytes) {
   const std::string szLong(12000, 'A');
-  ASSERT_EQ(Run_InputAdd(Info(), "Long", szLong.c_str()), 0);
+  ASSERT_EQ(Run_InputAdd(Info(), "Long", szLong.c_str()), ZEB_OK);
   EXPECT_EQ(Input("Long"), std::string(10000, 'A') + '\0');
-  ASSERT_EQ(Run_OutputSet(Info(), 30001, "Long", szLong.c_str(), -1), 0);
+  ASSERT_EQ(Info().outputs.Set(30001, "Long", szLong.c_str(), -1), ZEB_OK);
   EXPECT_EQ(Get("Long", nullptr, 0), 10001);
-  ASSERT_EQ(Run_OutputSet(Info(), 30001, "Long", szLong.data(), 12000), 0);
+  ASSERT_EQ(Info().outputs.Set(30001, "Long", szLong.data(), 12000), ZEB_OK);
   EXPECT_EQ(Get("Long", nullptr, 0), 12001) << "an explicit length is kept whole";
 }
 
 TEST_F(StoreTest, OutputGetCopiesOrReportsTheSize) {
-  Run_OutputSet(Info(), 20005, "Response Code", "0000", -1);
-  Run_OutputSet(Info(), 20006, "Message", "", -1);
+  Info().outputs.Set(20005, "Response Code", "0000", -1);
+  Info().outputs.Set(20006, "Message", "", -1);
   char buffer[16];
   struct Case {
     const char* szKey;
@@ -76,16 +77,16 @@ TEST_F(StoreTest, OutputGetCopiesOrReportsTheSize) {
       {"Response Code", false, 0, 5, ""},
       {"Response Code", true, 0, 5, ""},
       {"Response Code", false, 3, 5, ""},
-      {"Response Code", true, 5, 0, ""},
-      {"Response Code", true, 4, -3002, "[Error : DataLen[5] > iGetBufLen[4]\r\n"},
-      {"Response Code", true, -1, -3002, "[Error : DataLen[5] > iGetBufLen[-1]\r\n"},
+      {"Response Code", true, 5, ZEB_OK, ""},
+      {"Response Code", true, 4, ZEB_ERR_OUTPUT_BUFFER, "[Error : DataLen[5] > iGetBufLen[4]\r\n"},
+      {"Response Code", true, -1, ZEB_ERR_OUTPUT_BUFFER, "[Error : DataLen[5] > iGetBufLen[-1]\r\n"},
       {"Message", false, 0, 1, ""},
-      {"Message", true, 1, 0, ""},
-      {"Nothing", false, 0, -3003, ""},
-      {"Nothing", true, 16, -3003, "[Error : Unidentified szKey[Nothing]\r\n"},
-      {"Nothing", false, 16, -3003, "[Error : Unidentified szKey[Nothing]\r\n"},
-      {nullptr, false, 0, -3003, ""},
-      {nullptr, true, 16, -3003, "[Error : Unidentified szKey[]\r\n"},
+      {"Message", true, 1, ZEB_OK, ""},
+      {"Nothing", false, 0, ZEB_ERR_UNKNOWN_OUTPUT, ""},
+      {"Nothing", true, 16, ZEB_ERR_UNKNOWN_OUTPUT, "[Error : Unidentified szKey[Nothing]\r\n"},
+      {"Nothing", false, 16, ZEB_ERR_UNKNOWN_OUTPUT, "[Error : Unidentified szKey[Nothing]\r\n"},
+      {nullptr, false, 0, ZEB_ERR_UNKNOWN_OUTPUT, ""},
+      {nullptr, true, 16, ZEB_ERR_UNKNOWN_OUTPUT, "[Error : Unidentified szKey[]\r\n"},
   };
   for (const Case& c : cases) {
     Info().szError.clear();
@@ -94,36 +95,36 @@ TEST_F(StoreTest, OutputGetCopiesOrReportsTheSize) {
         << (c.szKey ? c.szKey : "null") << " " << c.bBuffer << " " << c.iLength;
     EXPECT_EQ(Errors(), c.szReported) << (c.szKey ? c.szKey : "null") << " " << c.iLength;
   }
-  ASSERT_EQ(Get("Response Code", buffer, 16), 0);
+  ASSERT_EQ(Get("Response Code", buffer, 16), ZEB_OK);
   EXPECT_EQ(std::string(buffer, 6), std::string("0000\0x", 6)) << "content and zero byte, nothing more";
-  ASSERT_EQ(Get("Message", buffer, 1), 0);
+  ASSERT_EQ(Get("Message", buffer, 1), ZEB_OK);
   EXPECT_EQ(buffer[0], '\0');
 }
 
 TEST_F(StoreTest, OutputsAreFoundByNameThenByDecimalIndex) {
-  Run_OutputSet(Info(), 20005, "Response Code", "0000", -1);
-  Run_OutputSet(Info(), -1, "_Send", "0241", -1);
+  Info().outputs.Set(20005, "Response Code", "0000", -1);
+  Info().outputs.Set(-1, "_Send", "0241", -1);
   EXPECT_EQ(Output("20005"), "0000");
   EXPECT_EQ(Output("-1"), "0241");
-  Run_OutputSet(Info(), -1, "ErrorInfo", "boom", -1);
+  Info().outputs.Set(-1, "ErrorInfo", "boom", -1);
   EXPECT_EQ(Output("-1"), "boom") << "the index entry follows the last write";
   EXPECT_EQ(Output("_Send"), "0241");
   EXPECT_EQ(Output("20006"), "<absent>");
-  Run_OutputSet(Info(), 20006, "20005", "named", -1);
+  Info().outputs.Set(20006, "20005", "named", -1);
   EXPECT_EQ(Output("20005"), "named") << "a name wins over an index";
 }
 
 TEST_F(StoreTest, OutputIndexSharesTheValueOfTheMap) {
-  Run_OutputSet(Info(), 30001, "Approval Number", "12345678", -1);
-  const SecureBytes* pBefore = Run_OutputFind(Info(), "Approval Number");
-  Run_OutputSet(Info(), 30002, "Approval Number", "87", -1);
-  EXPECT_EQ(Run_OutputFind(Info(), "Approval Number"), pBefore) << "rewritten in place";
-  EXPECT_EQ(Info().outputIndex.at(30001), Info().outputs.at("Approval Number"));
+  Info().outputs.Set(30001, "Approval Number", "12345678", -1);
+  const SecureBytes* pBefore = Info().outputs.Find("Approval Number");
+  Info().outputs.Set(30002, "Approval Number", "87", -1);
+  EXPECT_EQ(Info().outputs.Find("Approval Number"), pBefore) << "rewritten in place";
+  EXPECT_EQ(Info().outputs.byIndex.at(30001), Info().outputs.byName.at("Approval Number"));
   EXPECT_EQ(Output("30001"), "87");
   EXPECT_EQ(Output("30002"), "87");
-  Run_OutputSet(Info(), 30003, "Copy", pBefore->data(), -1);
+  Info().outputs.Set(30003, "Copy", pBefore->data(), -1);
   EXPECT_EQ(Output("Copy"), "87");
-  Run_OutputSet(Info(), 30003, "Copy", Run_OutputFind(Info(), "Copy")->data(), 1);
+  Info().outputs.Set(30003, "Copy", Info().outputs.Find("Copy")->data(), 1);
   EXPECT_EQ(Output("Copy"), "8") << "a value may be set from its own bytes";
 }
 
@@ -169,11 +170,11 @@ protected:
 
 TEST_F(InputStorageTest, InputsAreFiledByFieldNameOrIndex) {
   RunField field;
-  ASSERT_EQ(Save("Transaction Amount", "1004", field), 0);
+  ASSERT_EQ(Save("Transaction Amount", "1004", field), ZEB_OK);
   EXPECT_STREQ(field.szKey, "Transaction Amount");
   EXPECT_EQ(field.iIndex, 30001);
   EXPECT_EQ(enginetest::Text(*Run_InputStorageFind(Info(), "Transaction Amount")), std::string("1004\0", 5));
-  ASSERT_EQ(Save("30002", "4518", field), 0);
+  ASSERT_EQ(Save("30002", "4518", field), ZEB_OK);
   EXPECT_STREQ(field.szKey, "Card Data");
   EXPECT_EQ(field.iOption, 38);
   EXPECT_EQ(Filed("Card Data"), "4518");
@@ -196,10 +197,10 @@ TEST_F(InputStorageTest, KeysThatNameNoRequestFieldAreRejected) {
   };
   for (const Case& c : cases) {
     Info().szError.clear();
-    EXPECT_EQ(Run_InputStorageSave("1", Info(), field, c.szKey, c.iLength), -2003) << c.szKey;
+    EXPECT_EQ(Run_InputStorageSave("1", Info(), field, c.szKey, c.iLength), ZEB_ERR_NO_MATCH) << c.szKey;
     EXPECT_EQ(Errors(), c.szReported);
   }
-  EXPECT_EQ(Run_InputStorageSave("1", Info(), field, nullptr, 1), -2003);
+  EXPECT_EQ(Run_InputStorageSave("1", Info(), field, nullptr, 1), ZEB_ERR_NO_MATCH);
   EXPECT_TRUE(Info().inputStorage.empty());
   EXPECT_NE(Logs().find("\t\t\t[file:Run_AnalyzeInputInfo, func:Run_InputStorageSave, line:"),
             std::string::npos);
@@ -207,8 +208,8 @@ TEST_F(InputStorageTest, KeysThatNameNoRequestFieldAreRejected) {
 
 TEST_F(InputStorageTest, OneFieldGivenByNameAndByIndexIsAnOverlap) {
   RunField field;
-  ASSERT_EQ(Save("Transaction Amount", "1004", field), 0);
-  EXPECT_EQ(Save("30001", "2000", field), -2004);
+  ASSERT_EQ(Save("Transaction Amount", "1004", field), ZEB_OK);
+  EXPECT_EQ(Save("30001", "2000", field), ZEB_ERR_INPUT_DUPLICATE);
   EXPECT_EQ(Errors(), "[ERROR : Input Overlap Key[Transaction Amount], Index[30001]\r\n");
   EXPECT_EQ(Filed("Transaction Amount"), "1004");
 }
@@ -223,8 +224,8 @@ protected:
   // A new record initialised as an instance creation does.
   std::string TakeSerialNumber() {
     CRun_ProcInfo info(7);
-    EXPECT_EQ(info.InitProcInfo(), 0);
-    const SecureBytes* pPublished = Run_OutputFind(info, "Transaction Serial Number");
+    EXPECT_EQ(info.InitProcInfo(), ZEB_OK);
+    const SecureBytes* pPublished = info.outputs.Find("Transaction Serial Number");
     EXPECT_NE(pPublished, nullptr);
     EXPECT_EQ(pPublished ? TextOf(*pPublished) : "", info.szTransactionSerialNumber);
     return info.szTransactionSerialNumber;
@@ -268,10 +269,10 @@ TEST_F(ProcInfoTest, InstancesOnManyThreadsNeverShareANumber) {
 }
 
 TEST_F(ProcInfoTest, DictatedSerialNumberMovesTheCounterOn) {
-  EXPECT_EQ(Info().SetTransactionSerialNumber("000123"), 0);
+  EXPECT_EQ(Info().SetTransactionSerialNumber("000123"), ZEB_OK);
   EXPECT_EQ(Info().szTransactionSerialNumber, "000123");
   EXPECT_EQ(StoredCounter(), "124");
-  EXPECT_EQ(Info().SetTransactionSerialNumber("999999"), 0);
+  EXPECT_EQ(Info().SetTransactionSerialNumber("999999"), ZEB_OK);
   EXPECT_EQ(StoredCounter(), "1");
 }
 
@@ -284,12 +285,12 @@ TEST_F(ProcInfoTest, InitialisationFillsDateTimeAndHeaderItems) {
 }
 
 TEST_F(ProcInfoTest, TransactionDateTimeTakesTwelveOrFourteenDigits) {
-  EXPECT_EQ(Info().SetTransactionDateTime("150810143000"), 0);
+  EXPECT_EQ(Info().SetTransactionDateTime("150810143000"), ZEB_OK);
   EXPECT_EQ(Info().szTransactionDateTime, "20150810143000");
-  EXPECT_EQ(Info().SetTransactionDateTime("19991231235959"), 0);
+  EXPECT_EQ(Info().SetTransactionDateTime("19991231235959"), ZEB_OK);
   EXPECT_EQ(Info().szTransactionDateTime, "19991231235959");
-  EXPECT_EQ(Info().SetTransactionDateTime("2015081014"), -1);
-  EXPECT_EQ(Info().SetTransactionDateTime(""), -1);
+  EXPECT_EQ(Info().SetTransactionDateTime("2015081014"), ZEB_ERR_GENERAL);
+  EXPECT_EQ(Info().SetTransactionDateTime(""), ZEB_ERR_GENERAL);
   EXPECT_EQ(Info().szTransactionDateTime, "19991231235959");
 }
 
@@ -325,18 +326,18 @@ TEST_F(ProcInfoTest, CardDataIsCutAtBlanksAndMarkedAsTrackData) {
       {"1234567", 8, "1234567="},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Info().SetCardData1(c.szText, c.iMaxLength), 0);
+    EXPECT_EQ(Info().SetCardData1(c.szText, c.iMaxLength), ZEB_OK);
     EXPECT_EQ(Info().szCardData1, c.szStored) << c.szText;
-    EXPECT_EQ(Info().SetCardData2(c.szText, c.iMaxLength), 0);
+    EXPECT_EQ(Info().SetCardData2(c.szText, c.iMaxLength), ZEB_OK);
     EXPECT_EQ(Info().szCardData2, c.szStored) << c.szText;
   }
   EXPECT_EQ(Errors(), "");
 }
 
 TEST_F(ProcInfoTest, CardDataMayNotBeginWithABlank) {
-  EXPECT_EQ(Info().SetCardData1(" 9410", 37), -2005);
+  EXPECT_EQ(Info().SetCardData1(" 9410", 37), ZEB_ERR_INPUT_VALUE);
   EXPECT_EQ(Info().szCardData1, " 9410") << "kept as given";
-  EXPECT_EQ(Info().SetCardData2("\n9410", 37), -2005);
+  EXPECT_EQ(Info().SetCardData2("\n9410", 37), ZEB_ERR_INPUT_VALUE);
   EXPECT_EQ(Errors(), "[CardData] First position space character.\r\n"
                       "[CardData] First position space character.\r\n");
   const std::string szLogs = Logs();
@@ -352,7 +353,7 @@ protected:
   void SetUp() override {
     ProcInfoTest::SetUp();
     for (const auto& [szKey, szValue] : m_download)
-      Run_OutputSet(Info(), 30000, szKey.c_str(), szValue.c_str(), -1);
+      Info().outputs.Set(30000, szKey.c_str(), szValue.c_str(), -1);
   }
   std::map<std::string, std::string> m_download = {
       {"CAT ID", "1047000123"},
@@ -367,7 +368,7 @@ protected:
 };
 
 TEST_F(POSDownloadTest, UnregisteredTerminalIsRefused) {
-  EXPECT_EQ(Info().SetCATID("1047000123"), -1);
+  EXPECT_EQ(Info().SetCATID("1047000123"), ZEB_ERR_GENERAL);
   EXPECT_EQ(Info().szCATID, "");
   EXPECT_EQ(Errors(), "[Please POSDownload] CATID[1047000123]\r\n");
   EXPECT_NE(Logs().find("[Please POSDownload] CATID[1047000123]\t\t\t[file:Run_ProcInfo, "
@@ -376,10 +377,10 @@ TEST_F(POSDownloadTest, UnregisteredTerminalIsRefused) {
 }
 
 TEST_F(POSDownloadTest, DownloadRegistersTheTerminalForLaterInstances) {
-  ASSERT_EQ(Info().POSDownload(), 0);
+  ASSERT_EQ(Info().POSDownload(), ZEB_OK);
   EXPECT_EQ(Info().szCATID, "") << "the download does not change the instance's terminal";
   CRun_ProcInfo later(2);
-  ASSERT_EQ(later.SetCATID("1047000123"), 0);
+  ASSERT_EQ(later.SetCATID("1047000123"), ZEB_OK);
   EXPECT_EQ(later.szCATID, "1047000123");
   EXPECT_EQ(later.szBusinessNumber, "2148812345");
   EXPECT_EQ(later.szPOSSerialNumber, "POS0001");
@@ -402,24 +403,24 @@ TEST_F(POSDownloadTest, MissingOrEmptyItemsStoreNothing) {
       {"KEY Index", true, "[Error : NOT FIND POSDownload Info[KEY Index]", 250},
   };
   for (const Case& c : cases) {
-    Info().outputs.clear();
-    Info().outputIndex.clear();
+    Info().outputs.byName.clear();
+    Info().outputs.byIndex.clear();
     Info().szError.clear();
     for (const auto& [szKey, szValue] : m_download) {
       if (szKey == c.szKey && c.bRemove) continue;
-      Run_OutputSet(Info(), 30000, szKey.c_str(), szKey == c.szKey ? "" : szValue.c_str(), -1);
+      Info().outputs.Set(30000, szKey.c_str(), szKey == c.szKey ? "" : szValue.c_str(), -1);
     }
-    EXPECT_EQ(Info().POSDownload(), -3004) << c.szKey;
+    EXPECT_EQ(Info().POSDownload(), ZEB_ERR_DOWNLOAD_MISSING) << c.szKey;
     EXPECT_EQ(Errors(), std::string(c.szReported) + "\r\n");
     EXPECT_NE(Logs().find(StringFormat("func:CRun_ProcInfo::POSDownload, line:%d]", c.iLine)),
               std::string::npos);
-    EXPECT_EQ(Info().SetCATID("1047000123"), -1) << "nothing was stored";
+    EXPECT_EQ(Info().SetCATID("1047000123"), ZEB_ERR_GENERAL) << "nothing was stored";
   }
 }
 
 TEST_F(POSDownloadTest, ShortTerminalIdCannotBeStored) {
-  Run_OutputSet(Info(), 30000, "CAT ID", "1047", -1);
-  EXPECT_EQ(Info().POSDownload(), -1);
+  Info().outputs.Set(30000, "CAT ID", "1047", -1);
+  EXPECT_EQ(Info().POSDownload(), ZEB_ERR_GENERAL);
   EXPECT_EQ(Errors(), "[Error : POSDownload Info[Transaction Data Version] Save Fail\r\n");
   EXPECT_NE(Logs().find("func:CRun_ProcInfo::POSDownload, line:269]"), std::string::npos);
 }

@@ -12,7 +12,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+
+#include "platform/Clock.h"
 
 extern char** environ;
 
@@ -23,21 +26,14 @@ constexpr const char* kHomeVariable = "ZEB_MODULE_HOME";
 
 double Seconds(const timeval& tv) { return static_cast<double>(tv.tv_sec) + tv.tv_usec / 1e6; }
 
-long long NowMs() {
-  timespec ts{};
-  ::clock_gettime(CLOCK_MONOTONIC, &ts);
-  return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
-}
-
 // Reads up to the first line feed; false when the deadline passes first or
 // the pipe ends.
 bool ReadFirstLine(int iFd, int iWaitMs, std::string& szLine) {
-  const long long llDeadline = NowMs() + iWaitMs;
+  const zeb::platform::Deadline deadline(static_cast<std::uint64_t>(iWaitMs > 0 ? iWaitMs : 0));
   for (;;) {
-    const long long llLeft = llDeadline - NowMs();
-    if (llLeft <= 0) return false;
+    if (deadline.Passed()) return false;
     pollfd readable{iFd, POLLIN, 0};
-    const int r = ::poll(&readable, 1, static_cast<int>(llLeft));
+    const int r = ::poll(&readable, 1, deadline.RemainingTimeoutMs());
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) return false;
     char c = 0;
@@ -49,16 +45,30 @@ bool ReadFirstLine(int iFd, int iWaitMs, std::string& szLine) {
 
 } // namespace
 
-void UseModuleFolder() {
-  if (const char* szHome = ::getenv(kHomeVariable); szHome != nullptr && *szHome != '\0') return;
+// A new empty folder below the temporary folder, with a trailing "/".
+static std::string MakeTempFolder() {
   const char* szTemp = ::getenv("TMPDIR");
   std::string szFolder =
       std::string(szTemp != nullptr && *szTemp != '\0' ? szTemp : "/tmp") + "/zeb-bench-XXXXXX";
-  if (::mkdtemp(szFolder.data()) == nullptr || ::setenv(kHomeVariable, szFolder.c_str(), 1) != 0) {
+  if (::mkdtemp(szFolder.data()) == nullptr) {
+    std::perror("temporary folder");
+    ::exit(1);
+  }
+  return szFolder + "/";
+}
+
+void UseModuleFolder() {
+  if (const char* szHome = ::getenv(kHomeVariable); szHome != nullptr && *szHome != '\0') return;
+  const std::string szFolder = MakeTempFolder();
+  SetModuleFolder(szFolder);
+  std::fprintf(stderr, "module folder: %s\n", szFolder.c_str());
+}
+
+void SetModuleFolder(const std::string& szFolder) {
+  if (::setenv(kHomeVariable, szFolder.c_str(), 1) != 0) {
     std::perror("module folder");
     ::exit(1);
   }
-  std::fprintf(stderr, "module folder: %s\n", szFolder.c_str());
 }
 
 std::string ModuleFolder() {
@@ -69,6 +79,19 @@ std::string ModuleFolder() {
 }
 
 bool MakeFolder(const std::string& szPath) { return ::mkdir(szPath.c_str(), 0700) == 0 || errno == EEXIST; }
+
+std::optional<std::string> GetEnvironment(const char* szName) {
+  const char* szValue = ::getenv(szName);
+  return szValue ? std::optional<std::string>(szValue) : std::nullopt;
+}
+
+void SetEnvironment(const char* szName, const char* szValue) {
+  if (szValue) {
+    ::setenv(szName, szValue, 1);
+  } else {
+    ::unsetenv(szName);
+  }
+}
 
 double WallSeconds() {
   timespec ts{};
@@ -93,7 +116,7 @@ std::unique_ptr<CChildProcess> CChildProcess::Start(const std::vector<std::strin
   for (const std::string& szArg : args) argv.push_back(const_cast<char*>(szArg.c_str()));
   argv.push_back(nullptr);
   pid_t pid = -1;
-  const int iSpawn = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  const int iSpawn = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   ::posix_spawn_file_actions_destroy(&actions);
   ::close(pipeEnds[1]);
   if (iSpawn != 0) {

@@ -15,31 +15,51 @@ void CCAT_RecvMachine::StartFrameDeadline(std::uint64_t iDeadlineMs) {
   m_iFrameDeadline = iDeadlineMs;
 }
 
-int CCAT_RecvMachine::PutByte(std::uint8_t cByte) {
+namespace {
+
+struct SControlEvent {
+  std::uint8_t cByte;
+  ECATRecvEvent event;
+};
+
+// The control bytes that are an answer on their own.
+constexpr SControlEvent kControlEvents[] = {
+    {CAT_EOT, ECATRecvEvent::EOT},
+    {CAT_ACK, ECATRecvEvent::ACK},
+    {CAT_DLE, ECATRecvEvent::DLE},
+    {CAT_NAK, ECATRecvEvent::NAK},
+};
+
+} // namespace
+
+ECATRecvEvent CCAT_RecvMachine::PutByte(std::uint8_t cByte) {
   switch (m_iStep) {
   case STEP_IDLE:
     if (cByte == CAT_STX) {
       m_buffer.push_back(cByte);
       m_iStep = STEP_TEXT;
-    } else if (cByte == CAT_EOT || cByte == CAT_ACK || cByte == CAT_DLE || cByte == CAT_NAK) {
-      m_buffer.push_back(cByte);
-      return -static_cast<int>(cByte);
+      return ECATRecvEvent::More;
     }
-    return CAT_RECV_MORE; // noise before a frame
+    for (const SControlEvent& row : kControlEvents) {
+      if (row.cByte != cByte) continue;
+      m_buffer.push_back(cByte);
+      return row.event;
+    }
+    return ECATRecvEvent::More; // noise before a frame
   case STEP_TEXT:
     m_buffer.push_back(cByte);
     if (cByte == CAT_ETX) m_iStep = STEP_LRC;
-    return CAT_RECV_MORE;
+    return ECATRecvEvent::More;
   case STEP_LRC:
     m_buffer.push_back(cByte);
     return CheckLRC();
   default:
-    return CAT_ERR_STEP;
+    return ECATRecvEvent::UnknownStep;
   }
 }
 
 // The LRC covers every byte after STX through ETX.
-int CCAT_RecvMachine::CheckLRC() const {
+ECATRecvEvent CCAT_RecvMachine::CheckLRC() const {
   const std::uint8_t cLRC = XorCheck(m_buffer.data() + 1, m_buffer.size() - 2);
-  return cLRC == m_buffer.back() ? static_cast<int>(CAT_RECV_FRAME) : static_cast<int>(CAT_ERR_NAK);
+  return cLRC == m_buffer.back() ? ECATRecvEvent::Frame : ECATRecvEvent::LrcMismatch;
 }

@@ -20,29 +20,17 @@ enum enumCATControl : std::uint8_t {
   CAT_FS = 0x1C,
 };
 
-// What a receive ends with: a complete frame, or minus the control byte.
-enum enumCATRecv {
-  CAT_RECV_MORE = 0, // no result yet
-  CAT_RECV_FRAME = 2,
-  CAT_RECV_EOT = -CAT_EOT,
-  CAT_RECV_ACK = -CAT_ACK,
-  CAT_RECV_DLE = -CAT_DLE,
-  CAT_RECV_NAK = -CAT_NAK,
-};
-
-// Result codes of the terminal link.
-enum enumCATResult {
-  CAT_ERR_RESULT = -7000,         // none of the results below
-  CAT_ERR_PORT_OPEN = -7001,      // the port could not be opened
-  CAT_ERR_WRITE = -7002,          // a write wrote nothing
-  CAT_ERR_TIMEOUT = -7003,        // no answer in time, or the instance stops
-  CAT_ERR_POS_CANCEL = -7004,     // the cashier or the POS cancelled
-  CAT_ERR_CAT_CANCEL = -7005,     // the terminal cancelled (DLE)
-  CAT_ERR_NAK = -7006,            // NAK, or a frame that failed the LRC check
-  CAT_ERR_EXPECTED_EOT = -7007,   // a frame or ACK where only EOT was expected
-  CAT_ERR_UNEXPECTED_EOT = -7008, // EOT where a frame or ACK was expected
-  CAT_ERR_STEP = -7010,           // the machine was in an unknown step
-  CAT_ERR_PORT_CLOSE = -7015,     // the port closed while waiting
+// What one byte did: nothing final yet, a complete frame, one of the
+// terminal's control bytes, or a fault of the frame or of the machine.
+enum class ECATRecvEvent {
+  More,
+  Frame,
+  EOT,
+  ACK,
+  DLE,
+  NAK,
+  LrcMismatch, // a frame whose LRC does not match
+  UnknownStep, // the machine was in an unknown step
 };
 
 class CCAT_RecvMachine {
@@ -55,10 +43,9 @@ public:
   // Idle again: the buffer zeroed and emptied, no frame deadline.
   void Reset();
 
-  // One byte: CAT_RECV_MORE, or a final result (a frame, minus a control
-  // byte, CAT_ERR_NAK for a frame whose LRC does not match, CAT_ERR_STEP).
-  // After a final result the machine is Reset before it is fed again.
-  int PutByte(std::uint8_t cByte);
+  // One byte: More, or a final event. After a final event the machine is
+  // Reset before it is fed again.
+  ECATRecvEvent PutByte(std::uint8_t cByte);
 
   // One clock reading after the bytes of a pass. A frame that has begun
   // gets its deadline, now plus the frame time-out (asked for only then); a
@@ -80,7 +67,7 @@ public:
 
 private:
   void StartFrameDeadline(std::uint64_t iDeadlineMs);
-  int CheckLRC() const;
+  ECATRecvEvent CheckLRC() const;
 
   SecureBytes& m_buffer;
   int m_iStep = STEP_IDLE;

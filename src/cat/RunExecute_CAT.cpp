@@ -7,7 +7,7 @@
 #include "engine/Run_AnalyzeRecvMsg.h"
 #include "engine/Run_InputOutput.h"
 #include "engine/Run_ProcInfo.h"
-#include "platform/Platform.h"
+#include "platform/Clock.h"
 #include "support/DB_Parameter.h"
 #include "support/Utility.h"
 
@@ -19,8 +19,6 @@ constexpr const char* kAnalizeFunc = "CRunExecute_CAT::CAT_RecvDataAnalize";
 constexpr const char* kDLEFunc = "CRunExecute_CAT::Recv_CAT_DLE_Msg";
 constexpr const char* kCancelButton = "취소[ESC]";
 constexpr const char* kLrcMismatch = "LRC 불일치";
-// The terminal's transactions without the readiness enquiry.
-constexpr int kInterfaceWithoutENQ = 5;
 
 struct SReasonWord {
   int iResult;
@@ -29,16 +27,39 @@ struct SReasonWord {
 
 // How a failed receive of the terminal's cancel message is named.
 constexpr SReasonWord kReasonWords[] = {
-    {CAT_ERR_TIMEOUT, "RecvTimeOut"},
-    {CAT_ERR_POS_CANCEL, "POSCancel"},
-    {CAT_ERR_NAK, "CATNAK"},
-    {CAT_ERR_STEP, "RecvStepError"},
-    {CAT_ERR_PORT_CLOSE, "PortClose"},
+    {ZEB_ERR_TIMEOUT, "RecvTimeOut"},
+    {ZEB_ERR_POS_CANCEL, "POSCancel"},
+    {ZEB_ERR_CAT_NAK, "CATNAK"},
+    {ZEB_ERR_RECV_STEP, "RecvStepError"},
+    {ZEB_ERR_PORT_CLOSED, "PortClose"},
     {CAT_RECV_NAK, "NAK"},
     {CAT_RECV_DLE, "DLE"},
     {CAT_RECV_ACK, "ACK"},
     {CAT_RECV_EOT, "EOT"},
 };
+
+struct SEventCode {
+  ECATRecvEvent event;
+  int iRecv;
+};
+
+// The receive's code of each event of the machine.
+constexpr SEventCode kEventCodes[] = {
+    {ECATRecvEvent::More, CAT_RECV_MORE},
+    {ECATRecvEvent::Frame, CAT_RECV_FRAME},
+    {ECATRecvEvent::EOT, CAT_RECV_EOT},
+    {ECATRecvEvent::ACK, CAT_RECV_ACK},
+    {ECATRecvEvent::DLE, CAT_RECV_DLE},
+    {ECATRecvEvent::NAK, CAT_RECV_NAK},
+    {ECATRecvEvent::LrcMismatch, ZEB_ERR_CAT_NAK},
+    {ECATRecvEvent::UnknownStep, ZEB_ERR_RECV_STEP},
+};
+
+int RecvCodeOf(ECATRecvEvent event) {
+  for (const SEventCode& row : kEventCodes)
+    if (row.event == event) return row.iRecv;
+  return ZEB_ERR_LINK_UNHANDLED;
+}
 
 const char* ReasonWord(int iResult) {
   for (const SReasonWord& row : kReasonWords)
@@ -47,7 +68,7 @@ const char* ReasonWord(int iResult) {
 }
 
 std::string OutputText(const CRun_ProcInfo& info, const char* szKey) {
-  const SecureBytes* pValue = Run_OutputFind(info, szKey);
+  const SecureBytes* pValue = info.outputs.Find(szKey);
   return pValue ? TextOf(*pValue) : std::string();
 }
 
@@ -79,11 +100,15 @@ int CRunExecute_CAT::ParaNumber(int iParaID) const {
 }
 
 void CRunExecute_CAT::ShowStateView(bool bAlwaysShow) {
+  // The window is made on the first exchange of the work; the later ones
+  // find it and only change its texts.
   if (!m_pStateView->Exists()) m_pStateView->Create(IDD_DLG_STATE);
   const RunSpec* pSpec = m_owner.pCurrentRunSpec;
   m_pStateView->SetStateMessage(pSpec ? pSpec->szDescription : "", pSpec ? pSpec->szName : "", "",
                                 kCancelButton);
   const bool bShow = bAlwaysShow || IsTrueText(m_owner.Para().GetPara(PARA_CAT_StateView_Show));
+  // A window the backend could not make above is tried once more: showing
+  // or hiding needs it.
   if (!m_pStateView->Exists()) m_pStateView->Create(IDD_DLG_STATE);
   m_pStateView->ShowWindow(bShow);
 }
@@ -95,20 +120,20 @@ int CRunExecute_CAT::CAT_TransactionSingle(const std::string& szPort, const std:
   if (int iResult = m_pSerial->CommPortOpen(szPort, dwBaudRate); iResult != 0) return iResult;
   if (m_pSerial->WriteComm(pSend, nSend) == 0) {
     m_owner.ReportError(kUnit, kSingleFunc, __LINE__, "%s", "WriteComm SendMsg Fail");
-    return CAT_ERR_WRITE;
+    return ZEB_ERR_PORT_WRITE;
   }
   const std::size_t nErrorsBefore = m_owner.szError.size();
-  int iRecv = CAT_ERR_RESULT;
+  int iRecv = ZEB_ERR_LINK_UNHANDLED;
   for (int iAttempt = 0; iAttempt < RECV_ATTEMPTS; ++iAttempt) {
     iRecv = CAT_RecvWait(recv, iTimeOut);
-    if (iRecv == CAT_ERR_STEP) return CAT_ERR_STEP;
-    if (iRecv == CAT_ERR_PORT_CLOSE) {
+    if (iRecv == ZEB_ERR_RECV_STEP) return ZEB_ERR_RECV_STEP;
+    if (iRecv == ZEB_ERR_PORT_CLOSED) {
       // The request is not sent again: the terminal may be working on it.
       if (m_pSerial->CommPortOpen(szPort, dwBaudRate) != 0) break;
-    } else if (iRecv == CAT_ERR_NAK) {
+    } else if (iRecv == ZEB_ERR_CAT_NAK) {
       if (!WriteByte(CAT_NAK)) {
         m_owner.ReportError(kUnit, kSingleFunc, __LINE__, "%s", "WriteComm NAK Fail");
-        return CAT_ERR_WRITE;
+        return ZEB_ERR_PORT_WRITE;
       }
     } else {
       break;
@@ -128,33 +153,33 @@ int CRunExecute_CAT::JudgeRecv(int iRecv, bool bRecv) {
     m_owner.ReportError(kUnit, kSingleFunc, __LINE__, "%s",
                         iRecv == CAT_RECV_FRAME ? "Serial Recv Type[LRC] Error"
                                                 : "Serial Recv Type[ACK] Error");
-    return CAT_ERR_EXPECTED_EOT;
+    return ZEB_ERR_UNEXPECTED_FRAME;
   case CAT_RECV_EOT:
     if (!bRecv) return 0;
     m_owner.ReportError(kUnit, kSingleFunc, __LINE__, "%s",
                         "Serial Recv CAT EOT, Received the wrong end signal.");
-    return CAT_ERR_UNEXPECTED_EOT;
+    return ZEB_ERR_EARLY_EOT;
   case CAT_RECV_DLE:
     m_owner.ReportError(kUnit, kSingleFunc, __LINE__, "%s", "Serial Recv CAT Cancel");
     Recv_CAT_DLE_Msg();
-    return CAT_ERR_CAT_CANCEL;
+    return ZEB_ERR_CAT_CANCEL;
   case CAT_RECV_NAK:
-  case CAT_ERR_NAK:
+  case ZEB_ERR_CAT_NAK:
     m_owner.ReportError(kUnit, kSingleFunc, __LINE__, "%s", "Serial Recv NAK");
-    return CAT_ERR_NAK;
-  case CAT_ERR_TIMEOUT:
+    return ZEB_ERR_CAT_NAK;
+  case ZEB_ERR_TIMEOUT:
     m_owner.ReportError(kUnit, kSingleFunc, __LINE__, "%s", "Serial Recv TimeOut");
     CancelOnTerminal();
-    return CAT_ERR_TIMEOUT;
-  case CAT_ERR_POS_CANCEL:
+    return ZEB_ERR_TIMEOUT;
+  case ZEB_ERR_POS_CANCEL:
     m_owner.ReportError(kUnit, kSingleFunc, __LINE__, "%s", "Serial POS Cancel");
     CancelOnTerminal();
-    return CAT_ERR_POS_CANCEL;
-  case CAT_ERR_PORT_CLOSE:
-    return CAT_ERR_PORT_CLOSE; // reported when it happened
+    return ZEB_ERR_POS_CANCEL;
+  case ZEB_ERR_PORT_CLOSED:
+    return ZEB_ERR_PORT_CLOSED; // reported when it happened
   default:
     m_owner.ReportError(kUnit, kSingleFunc, __LINE__, "%s", "수신결과를 정상적으로 처리 하지 못했다.");
-    return CAT_ERR_RESULT;
+    return ZEB_ERR_LINK_UNHANDLED;
   }
 }
 
@@ -172,7 +197,7 @@ int CRunExecute_CAT::CAT_TransactionSet(const std::string& szPort, const std::ui
                                         bool bRecv) {
   ShowStateView(false);
   const RunSpec* pSpec = m_owner.pCurrentRunSpec;
-  if (pSpec == nullptr || pSpec->iRun_Interface != kInterfaceWithoutENQ) {
+  if (pSpec == nullptr || pSpec->iRun_Interface != RUN_INTERFACE_CAT_SET_WITHOUT_ENQ) {
     SecureBytes answer;
     const std::uint8_t enq = CAT_ENQ;
     if (int iResult = CAT_TransactionSingle(szPort, &enq, 1, dwBaudRate, CONTROL_TIMEOUT, answer, true);
@@ -194,30 +219,30 @@ int CRunExecute_CAT::CAT_TransactionSet(const std::string& szPort, const std::ui
 int CRunExecute_CAT::CAT_RecvWait(SecureBytes& recv, int iTimeOut) {
   CCAT_RecvMachine machine(recv);
   machine.Reset();
-  const std::uint64_t iDeadline =
-      zeb::platform::MonotonicMs() + static_cast<std::uint64_t>(std::max(0, iTimeOut));
+  const zeb::platform::Clock& clock = m_owner.exchangeSignal.Clock();
+  const zeb::platform::Deadline deadline(clock, static_cast<std::uint64_t>(std::max(0, iTimeOut)));
   const auto frameTimeout = [this] { return std::max(0, ParaNumber(PARA_CAT_TimeOut_RecvComplete)); };
   int iResult = CAT_RECV_MORE;
   for (;;) {
-    if (m_owner.bStop || zeb::platform::MonotonicMs() >= iDeadline) {
-      iResult = CAT_ERR_TIMEOUT;
+    if (m_owner.bStop || deadline.Passed()) {
+      iResult = ZEB_ERR_TIMEOUT;
       break;
     }
     if (TakeCancel()) {
-      iResult = CAT_ERR_POS_CANCEL;
+      iResult = ZEB_ERR_POS_CANCEL;
       break;
     }
     iResult = CAT_RecvDataAnalize(machine);
     if (iResult != CAT_RECV_MORE) break;
-    machine.Clock(zeb::platform::MonotonicMs(), frameTimeout);
+    machine.Clock(clock.NowMs(), frameTimeout);
     if (m_owner.bStop) {
-      iResult = CAT_ERR_TIMEOUT;
+      iResult = ZEB_ERR_TIMEOUT;
       break;
     }
     // Sleeps until bytes arrive, the port goes, a cancel or stop is asked,
     // or the next deadline comes.
-    m_owner.exchangeSignal.WaitUntil(machine.HasFrameDeadline() ? std::min(iDeadline, machine.FrameDeadline())
-                                                                : iDeadline);
+    m_owner.exchangeSignal.WaitUntil(machine.HasFrameDeadline() ? deadline.EarlierOf(machine.FrameDeadline())
+                                                                : deadline);
   }
   WriteLog(LOG_SY, "Comm chk Rcv. iRet : %d", iResult);
   return iResult;
@@ -227,6 +252,8 @@ int CRunExecute_CAT::CAT_RecvWait(SecureBytes& recv, int iTimeOut) {
 // message queue, and the status window's cancel button.
 bool CRunExecute_CAT::TakeCancel() {
   if (m_owner.exchangeSignal.TakeCancel()) return true;
+  // The cancel button lives in the window: it is made if it is not there
+  // (Create keeps a window that exists).
   m_pStateView->Create(IDD_DLG_STATE);
   if (m_pStateView->GetButtonState() != CDlg_State::BUTTON2_CLICKED) return false;
   m_pStateView->ResetButtonState();
@@ -236,22 +263,22 @@ bool CRunExecute_CAT::TakeCancel() {
 int CRunExecute_CAT::CAT_RecvDataAnalize(CCAT_RecvMachine& machine) {
   std::uint8_t cByte = 0;
   while (!m_owner.bStop && m_pSerial->QueueGetByte(cByte)) {
-    const int iResult = machine.PutByte(cByte);
-    if (iResult == CAT_RECV_MORE) continue;
-    if (iResult == CAT_ERR_NAK) {
+    const ECATRecvEvent event = machine.PutByte(cByte);
+    if (event == ECATRecvEvent::More) continue;
+    if (event == ECATRecvEvent::LrcMismatch) {
       m_owner.ReportError(kUnit, kAnalizeFunc, __LINE__, "%s", kLrcMismatch);
-    } else if (iResult == CAT_ERR_STEP) {
+    } else if (event == ECATRecvEvent::UnknownStep) {
       m_owner.ReportError(kUnit, kAnalizeFunc, __LINE__,
                           "[Step Error] CAT_RecvDataAnalize : Step[%d], DataSize[%d].", machine.Step(),
                           static_cast<int>(machine.Buffer().size()));
     }
-    return iResult;
+    return RecvCodeOf(event);
   }
   if (m_pSerial->IsOpen()) return CAT_RECV_MORE;
   m_owner.ReportError(kUnit, kAnalizeFunc, __LINE__,
                       "[Serial Controller] Comm Port Close : Step[%d], DataSize[%d].", machine.Step(),
                       static_cast<int>(machine.Buffer().size()));
-  return CAT_ERR_PORT_CLOSE;
+  return ZEB_ERR_PORT_CLOSED;
 }
 
 int CRunExecute_CAT::Recv_CAT_DLE_Msg() {

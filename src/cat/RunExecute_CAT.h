@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "ZEB_Module.h"
 #include "cat/CAT_RecvMachine.h"
 #include "cat/RunExecute_Serial.h"
 #include "support/ExchangeSignal.h"
@@ -15,6 +16,17 @@
 #include "ui/Dlg_State.h"
 
 class CRun_ProcInfo;
+
+// How a receive ended, besides the link's result codes: a complete frame,
+// or minus the control byte that came. These numbers are in the log lines.
+enum enumCATRecv {
+  CAT_RECV_MORE = 0, // no result yet
+  CAT_RECV_FRAME = 2,
+  CAT_RECV_EOT = -CAT_EOT,
+  CAT_RECV_ACK = -CAT_ACK,
+  CAT_RECV_DLE = -CAT_DLE,
+  CAT_RECV_NAK = -CAT_NAK,
+};
 
 class CRunExecute_CAT {
 public:
@@ -41,8 +53,9 @@ public:
   int CAT_TransactionSet(const std::string& szPort, const std::uint8_t* pSend, int nSend,
                          std::uint32_t dwBaudRate, int iTimeOut, SecureBytes& recv, bool bRecv);
 
-  // One receive: CAT_RECV_FRAME, minus a control byte, or CAT_ERR_TIMEOUT,
-  // CAT_ERR_POS_CANCEL, CAT_ERR_NAK, CAT_ERR_STEP, CAT_ERR_PORT_CLOSE.
+  // One receive: CAT_RECV_FRAME, a CAT_RECV_ control byte, or
+  // ZEB_ERR_TIMEOUT, ZEB_ERR_POS_CANCEL, ZEB_ERR_CAT_NAK (a frame that failed
+  // the LRC check), ZEB_ERR_RECV_STEP, ZEB_ERR_PORT_CLOSED.
   int CAT_RecvWait(SecureBytes& recv, int iTimeOut);
   // After a DLE: the terminal's explanation into the outputs "Work Type"
   // and "DLE Message" when it comes in time. Always 0.

@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "ZEB_Module.h"
 #include "engine/Run_ProcInfo.h"
 #include "platform/Platform.h"
 
@@ -46,12 +47,12 @@ int CRunExecute_CAT_Util::CAT_BMP2Data(CRun_ProcInfo& info, const std::string& s
   const auto file = zeb::platform::ReadWholeFile(zeb::platform::ResolveModulePath(szPath));
   if (!file) {
     info.ReportError(kUnit, kFunc, __LINE__, "BMP File Open Fail. [%s]", szPath.c_str());
-    return -1;
+    return ZEB_ERR_GENERAL;
   }
   // A file too short for its headers is no bitmap at all.
   if (file->size() < kHeadersSize || LittleEndian(*file, kBitCountAt, 2) != 1) {
     info.ReportError(kUnit, kFunc, __LINE__, "Not a monochrome bitmap file. [%s]", szPath.c_str());
-    return -1;
+    return ZEB_ERR_GENERAL;
   }
   const auto iFileWidth = static_cast<std::int32_t>(LittleEndian(*file, kWidthAt, 4));
   const auto iFileHeight = static_cast<std::int32_t>(LittleEndian(*file, kHeightAt, 4));
@@ -62,14 +63,14 @@ int CRunExecute_CAT_Util::CAT_BMP2Data(CRun_ProcInfo& info, const std::string& s
   const long long iDataSize = iRowLength * iRows;
   if (iDataSize == 0) {
     info.ReportError(kUnit, kFunc, __LINE__, "Image Size Zero. [%s]", szPath.c_str());
-    return -1;
+    return ZEB_ERR_GENERAL;
   }
   const std::size_t iOffset = LittleEndian(*file, kPixelOffsetAt, 4);
   const long long iAvailable = iOffset < file->size() ? static_cast<long long>(file->size() - iOffset) : 0;
   if (iAvailable < iDataSize) {
     info.ReportError(kUnit, kFunc, __LINE__, "Image Read Size Error. [%s][%d][%d]", szPath.c_str(),
                      ClampToInt(iDataSize), ClampToInt(iAvailable));
-    return -1;
+    return ZEB_ERR_GENERAL;
   }
 
   SecureBytes out(static_cast<std::size_t>(iDataSize));

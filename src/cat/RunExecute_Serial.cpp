@@ -1,10 +1,10 @@
 #include "cat/RunExecute_Serial.h"
 
-#include <cstdio>
 #include <system_error>
 
+#include "ZEB_Module.h"
 #include "engine/Run_ProcInfo.h"
-#include "platform/Platform.h"
+#include "platform/Clock.h"
 #include "support/Encoders.h"
 #include "support/SecureBuffer.h"
 #include "support/Utility.h"
@@ -42,7 +42,8 @@ void MaskDigitRuns(SecureBytes& bytes, std::size_t& nDigitRun) {
 
 } // namespace
 
-CRunExecute_Serial::CRunExecute_Serial(CRun_ProcInfo& owner) : m_owner(owner) {}
+CRunExecute_Serial::CRunExecute_Serial(CRun_ProcInfo& owner)
+    : m_owner(owner), m_device(owner.exchangeSignal.Clock()) {}
 
 CRunExecute_Serial::~CRunExecute_Serial() {
   CommPortClose();
@@ -68,7 +69,7 @@ int CRunExecute_Serial::CommPortOpen(const std::string& szPortName, std::uint32_
     return 0;
   }
   QueueClear();
-  std::snprintf(m_szPortName, sizeof m_szPortName, "%s", szPortName.c_str());
+  m_szPortName = szPortName;
   m_dwBaudRate = dwBaudRate;
   m_nWriteDigitRun = 0;
   m_nReadDigitRun = 0;
@@ -91,7 +92,7 @@ int CRunExecute_Serial::CommPortOpen(const std::string& szPortName, std::uint32_
     CommPortClose();
     return FailOpen(__LINE__, "[Serial Controller] :: 감시 스레드 생성 중에 오류... ");
   }
-  WriteLog(LOG_SY, "CommPortOpen() Port[%s], Baudrate[%d] 성공", m_szPortName,
+  WriteLog(LOG_SY, "CommPortOpen() Port[%s], Baudrate[%d] 성공", m_szPortName.c_str(),
            static_cast<int>(m_dwBaudRate));
   return 0;
 }
@@ -107,7 +108,7 @@ int CRunExecute_Serial::OpenDevice() {
   }
   if (iError == 0) return 0;
   return FailOpen(__LINE__, StringFormat("[Serial Controller] :: COM Port Open 중에 오류... [%s][%ld]",
-                                         m_szPortName, static_cast<long>(iError)));
+                                         m_szPortName.c_str(), static_cast<long>(iError)));
 }
 
 int CRunExecute_Serial::ConfigureDevice() {
@@ -124,26 +125,28 @@ int CRunExecute_Serial::ConfigureDevice() {
 
 int CRunExecute_Serial::FailOpen(int iLine, const std::string& szMessage) {
   m_owner.ReportError(kUnit, kOpenFunc, iLine, "%s", szMessage.c_str());
-  return -7001;
+  return ZEB_ERR_PORT_OPEN;
 }
 
 void CRunExecute_Serial::CommPortClose() {
   if (!m_device.IsOpen()) return;
   std::lock_guard lock(g_portLock);
   if (!m_device.IsOpen()) return;
-  WriteLog(LOG_SY, "CommPortClose() Port[%s], Baudrate[%d] 시도", m_szPortName,
+  WriteLog(LOG_SY, "CommPortClose() Port[%s], Baudrate[%d] 시도", m_szPortName.c_str(),
            static_cast<int>(m_dwBaudRate));
   Pause(kSettleMs);
   StopWatch();
-  WriteLog(LOG_SY, "[Serial Controller] :: 포트 닫음! [%s]", m_szPortName);
+  WriteLog(LOG_SY, "[Serial Controller] :: 포트 닫음! [%s]", m_szPortName.c_str());
   m_device.Close();
   Pause(kSettleMs);
-  WriteLog(LOG_SY, "CommPortClose() Port[%s], Baudrate[%d] 성공", m_szPortName,
+  WriteLog(LOG_SY, "CommPortClose() Port[%s], Baudrate[%d] 성공", m_szPortName.c_str(),
            static_cast<int>(m_dwBaudRate));
 }
 
 void CRunExecute_Serial::StopWatch() {
-  const std::uint64_t iDeadline = zeb::platform::MonotonicMs() + EVENT_CLOSE_WAITTIME;
+  // The watch thread's end is a real event whatever clock times the
+  // exchange, so the close is timed by the system's clock.
+  const zeb::platform::Deadline deadline(EVENT_CLOSE_WAITTIME);
   for (;;) {
     m_bOpen = false;
     m_owner.exchangeSignal.Notify();
@@ -151,7 +154,7 @@ void CRunExecute_Serial::StopWatch() {
     m_device.LowerDTR();
     m_device.Purge();
     Pause(kSettleMs);
-    if (zeb::platform::MonotonicMs() >= iDeadline) {
+    if (deadline.Passed()) {
       if (!WaitWatchEnd(kSettleMs))
         WriteLog(LOG_SY,
                  "[Serial Controller] :: Error EVENT_CLOSE_WAITTIME[%d] 이후에도 쓰레드가 종료되지 않아 "
@@ -196,7 +199,7 @@ void CRunExecute_Serial::ThreadWatchComm() {
                                    iError));
       StartCloser();
       WriteLog(LOG_SY, "[Serial Controller] :: RAD4ARORIRA_GLOBAL_MESSAGE wParam[0x%X] lParam[0] Port[%s]",
-               kLostPortMessage, m_szPortName);
+               kLostPortMessage, m_szPortName.c_str());
       zeb::platform::BroadcastLostPort(kLostPortMessage);
       break;
     }

@@ -21,7 +21,6 @@ public:
   static constexpr int RECV_QUEUE_SIZE = 51200;
   static constexpr int READ_CHUNK_SIZE = 2048;
   static constexpr int EVENT_CLOSE_WAITTIME = 500; // ms
-  static constexpr int PORT_NAME_SIZE = 260;
 
   explicit CRunExecute_Serial(CRun_ProcInfo& owner);
   virtual ~CRunExecute_Serial();
@@ -29,7 +28,7 @@ public:
   CRunExecute_Serial& operator=(const CRunExecute_Serial&) = delete;
 
   // 0 when opened or open already (name and rate then stay as they are),
-  // -7001 on any failure; a failed open still needs CommPortClose.
+  // ZEB_ERR_PORT_OPEN on any failure; a failed open still needs CommPortClose.
   int CommPortOpen(const std::string& szPortName, std::uint32_t dwBaudRate);
   void CommPortClose();
   // Bytes written; 0 means the write failed.
@@ -45,7 +44,7 @@ public:
   // Set while the port is open and watched; a cleared flag during a
   // receive means that the port went away.
   bool IsOpen() const { return m_bOpen; }
-  const char* PortName() const { return m_szPortName; }
+  const std::string& PortName() const { return m_szPortName; }
   std::uint32_t BaudRate() const { return m_dwBaudRate; }
 
 private:
@@ -71,7 +70,7 @@ private:
   CRun_ProcInfo& m_owner;
   zeb::platform::SerialDevice m_device;
   std::thread m_watchThread;
-  char m_szPortName[PORT_NAME_SIZE] = {};
+  std::string m_szPortName;
   std::atomic<bool> m_bOpen{false};
   std::uint32_t m_dwBaudRate = 0;
   int m_iWriteIndex = 0;

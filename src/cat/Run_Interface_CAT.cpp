@@ -1,5 +1,7 @@
 #include "cat/Run_Interface_CAT.h"
 
+#include "ZEB_Module.h"
+
 #include <algorithm>
 #include <cstring>
 #include <thread>
@@ -24,19 +26,9 @@ constexpr const char* kRequiredInput = "[Required Input] : Name[%s] Data Length[
 constexpr const char* kOddHex = "[Error Len] : Ascii2Hex() Input Len[%d]";
 constexpr const char* kSignReadWork = "Read/Sign_UE";
 
-constexpr int kMaxText = 10000;        // the module's bounded text length
 constexpr int kMaxRecvDataText = 4096; // "DATA" of a response, in characters
 constexpr int kMaxAsciiLen = 9999;     // largest count "AsciiLen" can hold
 constexpr int kRequestGroups[] = {GROUP_HEADER, GROUP_BODY, GROUP_TAIL};
-
-// A copy of a value that may be card data; wiped when it goes.
-struct WipedText {
-  std::string szText;
-  ~WipedText() {
-    szText.resize(szText.capacity());
-    WipeString(szText);
-  }
-};
 
 void ClearBytes(SecureBytes& bytes) {
   WipeBytes(bytes);
@@ -75,21 +67,27 @@ int ParaNumber(CRun_ProcInfo& info, int iParaID) { return ReadDecimal32(info.Par
 void SetDataSize(CRun_ProcInfo& info, int iExtra) {
   const SecureBytes* pData = Run_InputStorageFind(info, "DATA");
   if (pData == nullptr) return;
-  const int iCount = ContentLength(pData, kMaxText) / 2 + iExtra;
+  const int iCount = ContentLength(pData, kMaxTextLength) / 2 + iExtra;
   const std::string szCount = StringFormat("%d", iCount);
   StoreFiled(info, "DATA SIZE", SecureBytes(szCount.begin(), szCount.end()));
+}
+
+// A stored "DATA" value (hexadecimal text, at most iMaxLength characters)
+// as bytes; false, reported under szFunc, for text of odd length.
+bool DecodeData(CRun_ProcInfo& info, const SecureBytes& data, int iMaxLength, const char* szFunc,
+                SecureBytes& bytes) {
+  const int iLength = ContentLength(&data, iMaxLength);
+  if (Ascii2Hex(TextData(data), iLength, bytes) >= 0) return true;
+  info.ReportError(kUnit, szFunc, __LINE__, kOddHex, iLength);
+  return false;
 }
 
 // Data bytes with control bytes and "#" escaped, again as hexadecimal text.
 int EscapeData(CRun_ProcInfo& info) {
   const SecureBytes* pData = Run_InputStorageFind(info, "DATA");
   if (pData == nullptr) return 0;
-  const int iLength = ContentLength(pData, kMaxText);
   SecureBytes raw;
-  if (Ascii2Hex(TextData(*pData), iLength, raw) < 0) {
-    info.ReportError(kUnit, "CRun_I_CAT::Run_MakeSendMsg", __LINE__, kOddHex, iLength);
-    return -2013;
-  }
+  if (!DecodeData(info, *pData, kMaxTextLength, "CRun_I_CAT::Run_MakeSendMsg", raw)) return ZEB_ERR_HEX_ODD;
   SecureBytes escaped(2 * raw.size() + 2);
   escaped.resize(SharpEscape(raw.data(), raw.size(), escaped.data(), escaped.size()));
   StoreFiled(info, "DATA", HexText(escaped.data(), escaped.size()));
@@ -114,19 +112,16 @@ int RecvFieldIndex(const RunSpec& runSpec, const char* szKey) {
 }
 
 int UnescapeData(CRun_ProcInfo& info) {
-  const SecureBytes* pData = Run_OutputFind(info, "DATA");
+  const SecureBytes* pData = info.outputs.Find("DATA");
   if (pData == nullptr) return 0;
-  const int iLength = ContentLength(pData, kMaxRecvDataText);
   SecureBytes escaped;
-  if (Ascii2Hex(TextData(*pData), iLength, escaped) < 0) {
-    info.ReportError(kUnit, "CRun_I_CAT::Run_AnalyzeRecvMsg", __LINE__, kOddHex, iLength);
-    return -2013;
-  }
+  if (!DecodeData(info, *pData, kMaxRecvDataText, "CRun_I_CAT::Run_AnalyzeRecvMsg", escaped))
+    return ZEB_ERR_HEX_ODD;
   SecureBytes raw(escaped.size());
   raw.resize(SharpUnescape(escaped.data(), escaped.size(), raw.data(), raw.size()));
   const SecureBytes hex = HexText(raw.data(), raw.size());
-  return Run_OutputSet(info, RecvFieldIndex(*info.pCurrentRunSpec, "DATA"), "DATA", hex.data(),
-                       static_cast<int>(hex.size()));
+  return info.outputs.Set(RecvFieldIndex(*info.pCurrentRunSpec, "DATA"), "DATA", hex.data(),
+                          static_cast<int>(hex.size()));
 }
 
 // The signature fields of a response, by the work that delivered them.
@@ -142,18 +137,18 @@ constexpr SSignFields kSignReadSign = {"Compress Method", "Hash Data", "Sign Dat
 // the last one of the card data's part before "=", four spaces.
 int SignReadKey(CRun_ProcInfo& info, std::string& szKey) {
   const SecureBytes* pCard = Run_InputStorageFind(info, "Card Data");
-  WipedText card{pCard ? TextOf(*pCard) : std::string()};
-  const std::size_t nLength = std::min(card.szText.find('='), card.szText.size());
+  SecureString szCard = pCard ? TextOf(*pCard) : std::string();
+  const std::size_t nLength = std::min(szCard.find('='), szCard.size());
   if (nLength < 9) {
     info.ReportError(kUnit, "CRun_I_CAT::PostCleaning", __LINE__,
                      "[Error : Input Value Length Lack] Key[%s], 9 > DataLen[%d]", "Card Data",
                      static_cast<int>(nLength));
-    return -1;
+    return ZEB_ERR_GENERAL;
   }
   // Built in place: no temporary copy of card digits is left behind.
   szKey.reserve(16);
   szKey.assign(4, ' ');
-  szKey.append(card.szText, nLength - 9, 8);
+  szKey.append(szCard, nLength - 9, 8);
   szKey.append(4, ' ');
   return 0;
 }
@@ -167,8 +162,8 @@ int SearchFound(CRun_ProcInfo& info, const std::string& szPort, std::uint32_t dw
   ClearBytes(info.recv);
   AppendField(info.recv, szPort);
   AppendField(info.recv, szBaudRate);
-  info.Para().SetPara(PARA_CAT_Port, szPort, 0);
-  info.Para().SetPara(PARA_CAT_Baudrate, szBaudRate, 0);
+  info.Para().SetPara(PARA_CAT_Port, szPort, false);
+  info.Para().SetPara(PARA_CAT_Baudrate, szBaudRate, false);
   info.szError.clear();
   return 0;
 }
@@ -182,7 +177,7 @@ EProbe ProbePort(CRun_ProcInfo& info, CRunExecute_CAT& cat, const std::string& s
   SecureBytes answer;
   const int iResult = cat.CAT_TransactionSingle(
       szPort, &kEnq, 1, dwBaudRate, CRun_I_CAT_SearchCAT::PROBE_TIMEOUT, answer, info.pCurrentRunSpec->bRecv);
-  if (iResult == CAT_ERR_POS_CANCEL) return EProbe::Cancelled;
+  if (iResult == ZEB_ERR_POS_CANCEL) return EProbe::Cancelled;
   if (iResult == 0 && answer.size() == 1 && answer[0] == CAT_ACK) return EProbe::Answered;
   cat.Serial().CommPortClose();
   return EProbe::Silent;
@@ -193,6 +188,9 @@ constexpr std::uint32_t kSearchSpeeds[] = {9600, 19200, 57600, 115200};
 
 int ScanPorts(CRun_ProcInfo& info, CRunExecute_CAT& cat, int iLimit) {
   for (int n = 1; n <= iLimit && !info.bStop; ++n) {
+    // A fixed pause of 1 ms before each port, as the terminal's search has
+    // always made: no event ends it, it only spaces the opens of up to 256
+    // devices, so it is no deadline.
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const std::string szPort = StringFormat("\\\\.\\COM%d", n);
     if (cat.Serial().CommPortOpen(szPort, kSearchSpeeds[0]) != 0) {
@@ -202,10 +200,10 @@ int ScanPorts(CRun_ProcInfo& info, CRunExecute_CAT& cat, int iLimit) {
     for (std::uint32_t dwBaudRate : kSearchSpeeds) {
       const EProbe eProbe = ProbePort(info, cat, szPort, dwBaudRate);
       if (eProbe == EProbe::Answered) return SearchFound(info, szPort, dwBaudRate);
-      if (eProbe == EProbe::Cancelled) return CAT_ERR_POS_CANCEL;
+      if (eProbe == EProbe::Cancelled) return ZEB_ERR_POS_CANCEL;
     }
   }
-  return -1;
+  return ZEB_ERR_GENERAL;
 }
 
 } // namespace
@@ -220,13 +218,13 @@ int CRun_I_CAT::Run_MakeSendMsg(CRun_ProcInfo& info) {
       PGM_KILL(kUnit, "CRun_I_CAT::Run_MakeSendMsg", __LINE__, "RunSpec[%s] SendGroup[%d] missing",
                runSpec.szName, iGroup);
   switch (runSpec.iRun_Interface) {
-  case 6:
+  case RUN_INTERFACE_CAT_SET_DATA_SIZE_PLUS_5:
     SetDataSize(info, 5);
     break;
-  case 7:
+  case RUN_INTERFACE_CAT_SET_DATA_SIZE:
     SetDataSize(info, 0);
     break;
-  case 8:
+  case RUN_INTERFACE_CAT_SET_ESCAPED:
     if (int iResult = EscapeData(info); iResult != 0) return iResult;
     break;
   default:
@@ -239,28 +237,28 @@ int CRun_I_CAT::Run_MakeSendMsg(CRun_ProcInfo& info) {
 
 int CRun_I_CAT::Run_AnalyzeRecvMsg(CRun_ProcInfo& info) {
   if (int iResult = CRun_Interface::Run_AnalyzeRecvMsg(info); iResult != 0) return iResult;
-  if (info.pCurrentRunSpec->iRun_Interface == 8) return UnescapeData(info);
+  if (info.pCurrentRunSpec->iRun_Interface == RUN_INTERFACE_CAT_SET_ESCAPED) return UnescapeData(info);
   return PostCleaning(info);
 }
 
 int CRun_I_CAT::PostCleaning(CRun_ProcInfo& info) {
   const bool bSignRead = std::strcmp(info.pCurrentRunSpec->szName, kSignReadWork) == 0;
   const SSignFields& names = bSignRead ? kSignReadSign : kTransactionSign;
-  WipedText key;
+  SecureString szSignKey;
   const SecureBytes* pKey = nullptr;
   if (bSignRead) {
-    if (SignReadKey(info, key.szText) != 0) return -1;
+    if (SignReadKey(info, szSignKey) != 0) return ZEB_ERR_GENERAL;
   } else {
-    pKey = Run_OutputFind(info, "Sign Image Create Key");
-    if (pKey != nullptr) key.szText = TextOf(*pKey);
+    pKey = info.outputs.Find("Sign Image Create Key");
+    if (pKey != nullptr) szSignKey = TextOf(*pKey);
   }
-  const SecureBytes* pMethod = Run_OutputFind(info, names.szCompressMethod);
-  const SecureBytes* pCheck = Run_OutputFind(info, names.szCheckValue);
-  const SecureBytes* pSignData = Run_OutputFind(info, names.szSignData);
+  const SecureBytes* pMethod = info.outputs.Find(names.szCompressMethod);
+  const SecureBytes* pCheck = info.outputs.Find(names.szCheckValue);
+  const SecureBytes* pSignData = info.outputs.Find(names.szSignData);
   if (pMethod == nullptr || pCheck == nullptr || pSignData == nullptr || (!bSignRead && pKey == nullptr))
     return 0;
 
-  const int iResult = SignToBMP(key.szText, TextOf(*pSignData), info, bSignRead, TextOf(*pMethod));
+  const int iResult = SignToBMP(szSignKey, TextOf(*pSignData), info, bSignRead, TextOf(*pMethod));
   if (iResult == 0 || !bSignRead) return 0;
   info.ReportError(kUnit, "CRun_I_CAT::PostCleaning", __LINE__, "%s", "[Error] Sign BMP Save.");
   return iResult;
@@ -275,7 +273,7 @@ int CRun_I_CAT::Run_Exchange(CRun_ProcInfo& info, const char* szFunc, CATTransac
   ClearBytes(info.recv);
   if (info.send.empty()) {
     info.ReportError(kUnit, szFunc, __LINE__, "%s", kSendNull);
-    return -2011;
+    return ZEB_ERR_EMPTY_REQUEST;
   }
   return (cat.*fnTransaction)(szPort, info.send.data(), static_cast<int>(info.send.size()), dwBaudRate,
                               iTimeOut, info.recv, info.pCurrentRunSpec->bRecv);
@@ -296,19 +294,20 @@ int CRun_I_CATSet::Run_SendRecv(CRun_ProcInfo& info) {
 int CRun_I_CAT_BMP2Data::Run_SendRecv(CRun_ProcInfo& info) {
   static constexpr const char* kFunc = "CRun_I_CAT_BMP2Data::Run_SendRecv";
   const SecureBytes* pPath = Run_InputStorageFind(info, "BMP File");
-  const int iPathLength = ContentLength(pPath, kMaxText);
+  const int iPathLength = ContentLength(pPath, kMaxTextLength);
   if (iPathLength == 0) {
     info.ReportError(kUnit, kFunc, __LINE__, kRequiredInput, "BMP File", iPathLength);
-    return -1;
+    return ZEB_ERR_GENERAL;
   }
   ClearBytes(info.recv);
   if (info.send.empty()) {
     info.ReportError(kUnit, kFunc, __LINE__, "%s", kSendNull);
-    return -2011;
+    return ZEB_ERR_EMPTY_REQUEST;
   }
   int iWidth = 0, iHeight = 0;
   SecureBytes image;
-  if (CRunExecute_CAT_Util::CAT_BMP2Data(info, TextOf(*pPath), iWidth, iHeight, image) != 0) return -1;
+  if (CRunExecute_CAT_Util::CAT_BMP2Data(info, TextOf(*pPath), iWidth, iHeight, image) != 0)
+    return ZEB_ERR_GENERAL;
   AppendField(info.recv, StringFormat("%d", static_cast<int>(image.size()) + 4));
   AppendField(info.recv, StringFormat("%d", iWidth));
   AppendField(info.recv, StringFormat("%d", iHeight));
@@ -320,30 +319,30 @@ int CRun_I_CAT_BMP2Data::Run_SendRecv(CRun_ProcInfo& info) {
 int CRun_I_CAT_HexToAscii::Run_SendRecv(CRun_ProcInfo& info) {
   static constexpr const char* kFunc = "CRun_I_CAT_HexToAscii::Run_SendRecv";
   const SecureBytes* pHex = Run_InputStorageFind(info, "Hex");
-  const int iHexLength = ContentLength(pHex, kMaxText);
+  const int iHexLength = ContentLength(pHex, kMaxTextLength);
   if (iHexLength == 0) {
     info.ReportError(kUnit, kFunc, __LINE__, kRequiredInput, "Hex", iHexLength);
-    return -1;
+    return ZEB_ERR_GENERAL;
   }
   const SecureBytes* pHexLen = Run_InputStorageFind(info, "HexLen");
   const int iCount = pHexLen ? ReadDecimal32(TextOf(*pHexLen)) : iHexLength;
   if (iCount > iHexLength) {
     info.ReportError(kUnit, kFunc, __LINE__, "[Error Input] : HexArray[%d] < HexLen[%d]", iHexLength, iCount);
-    return -2005;
+    return ZEB_ERR_INPUT_VALUE;
   }
   if (iCount < 0) {
     info.ReportError(kUnit, kFunc, __LINE__, "[Error Input] : HexLen[%d] < 0", iCount);
-    return -2005;
+    return ZEB_ERR_INPUT_VALUE;
   }
   // "AsciiLen" holds four digits: a longer answer would come back cut.
   if (2 * iCount > kMaxAsciiLen) {
     info.ReportError(kUnit, kFunc, __LINE__, "[Error Input] : HexLen[%d] > %d", iCount, kMaxAsciiLen / 2);
-    return -2005;
+    return ZEB_ERR_INPUT_VALUE;
   }
   ClearBytes(info.recv);
   if (info.send.empty()) {
     info.ReportError(kUnit, kFunc, __LINE__, "%s", kSendNull);
-    return -2011;
+    return ZEB_ERR_EMPTY_REQUEST;
   }
   const SecureBytes hex = HexText(pHex->data(), static_cast<std::size_t>(iCount));
   AppendField(info.recv, hex.data(), hex.size());
@@ -361,6 +360,6 @@ int CRun_I_CAT_SearchCAT::Run_SendRecv(CRun_ProcInfo& info) {
   const auto dwBaudRate = static_cast<std::uint32_t>(ParaNumber(info, PARA_CAT_Baudrate));
   const EProbe eProbe = ProbePort(info, cat, szPort, dwBaudRate);
   if (eProbe == EProbe::Answered) return SearchFound(info, szPort, dwBaudRate);
-  if (eProbe == EProbe::Cancelled) return CAT_ERR_POS_CANCEL;
+  if (eProbe == EProbe::Cancelled) return ZEB_ERR_POS_CANCEL;
   return ScanPorts(info, cat, iLimit);
 }

@@ -10,7 +10,6 @@
 namespace {
 
 const char* const kUnit = "DB_Run_Make_Option";
-const int kNoInterface = 18; // executing the work does nothing and succeeds
 
 // The registry path from the chain of parent keys down to the parameter.
 std::string RegistryPathOf(const SParaEntry& entry) {
@@ -55,7 +54,7 @@ RunSpec OptionWork(const char* szName, const char* szDescription, const FieldGro
   runSpec.szDescription = szDescription;
   runSpec.SendGroups[GROUP_BODY] = body;
   runSpec.RecvGroups[GROUP_BODY] = body;
-  runSpec.iRun_Interface = kNoInterface;
+  runSpec.iRun_Interface = RUN_INTERFACE_NONE;
   runSpec.bRecv = false;
   return runSpec;
 }

@@ -6,6 +6,24 @@
 #include <span>
 #include <vector>
 
+// Interface types: which work interface runs a work. The number is part of
+// a work's definition; a definition may name a type this build has no
+// interface for, which the driver refuses.
+enum enumRunInterface : int {
+  RUN_INTERFACE_NET_A4 = 1,
+  RUN_INTERFACE_NET_A5 = 2,
+  RUN_INTERFACE_CAT_SINGLE = 3,
+  RUN_INTERFACE_CAT_SET = 4,
+  RUN_INTERFACE_CAT_SET_WITHOUT_ENQ = 5,
+  RUN_INTERFACE_CAT_SET_DATA_SIZE_PLUS_5 = 6, // DATA SIZE derived from DATA, five more
+  RUN_INTERFACE_CAT_SET_DATA_SIZE = 7,        // DATA SIZE derived from DATA
+  RUN_INTERFACE_CAT_SET_ESCAPED = 8,          // DATA escaped and unescaped
+  RUN_INTERFACE_CAT_BMP2DATA = 9,
+  RUN_INTERFACE_CAT_HEX_TO_ASCII = 10,
+  RUN_INTERFACE_CAT_SEARCH_CAT = 11,
+  RUN_INTERFACE_NONE = 18, // executing the work does nothing and succeeds
+};
+
 struct SRunInputDefault {
   const char* szKey;
   const char* szValue; // "" required, "~x" overridable default, else fixed
@@ -38,11 +56,12 @@ struct SRunSpec {
   std::span<const SRunFields> recvBody;
   std::span<const SRunFields> sendTail;
   std::span<const SRunFields> recvTail;
-  int iRun_Interface;
+  enumRunInterface iRun_Interface;
   bool bRecv;
 };
 
 enum enumFieldGroup {
+  GROUP_MESSAGE_HEAD = 10000, // host messages: before the header
   GROUP_HEADER = 20000,
   GROUP_BODY = 30000,
   GROUP_TAIL = 40000,
@@ -50,6 +69,10 @@ enum enumFieldGroup {
   GROUP_NET_CANCEL = 91000,
   GROUP_RESULT = 92000,
 };
+
+// The field of group 91000 whose default names the work that cancels this
+// one on the network.
+inline constexpr const char* kNetCancelKey = "NetCancel";
 
 struct RunField {
   int iIndex = 0; // group number + position, or iReturn of a result entry
@@ -73,6 +96,6 @@ struct RunSpec {
   const char* szDescription = "";
   std::map<int, FieldGroup> SendGroups;
   std::map<int, FieldGroup> RecvGroups;
-  int iRun_Interface = 0;
+  enumRunInterface iRun_Interface{};
   bool bRecv = false;
 };

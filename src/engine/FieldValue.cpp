@@ -1,8 +1,7 @@
 #include "engine/FieldValue.h"
 
+#include <algorithm>
 #include <cstring>
-
-#include "engine/Run_ProcInfo.h"
 
 std::int32_t ReadDecimal32(const std::string& szText) {
   std::size_t i = 0;
@@ -15,8 +14,12 @@ std::int32_t ReadDecimal32(const std::string& szText) {
 }
 
 SecureBytes StoredValue(const std::string& szContent) {
-  SecureBytes value(szContent.size() + 1, 0);
-  std::memcpy(value.data(), szContent.data(), szContent.size());
+  return StoredBytes(szContent.data(), static_cast<int>(szContent.size()));
+}
+
+SecureBytes StoredBytes(const void* pData, int iLength) {
+  SecureBytes value(static_cast<std::size_t>(std::max(iLength, 0)) + 1, 0);
+  if (iLength > 0) std::memcpy(value.data(), pData, static_cast<std::size_t>(iLength));
   return value;
 }
 
@@ -24,14 +27,4 @@ void ReplaceBytes(SecureBytes& out, const std::uint8_t* pData, std::size_t nSize
   out.resize(out.capacity());
   WipeBytes(out);
   out.assign(pData, pData + nSize);
-}
-
-void FileInputIfAbsent(CRun_ProcInfo& info, const std::string& szKey, const std::string& szContent) {
-  if (!info.inputStorage.contains(szKey)) info.inputStorage.emplace(szKey, StoredValue(szContent));
-}
-
-void StoreFiledInput(CRun_ProcInfo& info, const std::string& szKey, const std::string& szContent) {
-  SecureBytes value = StoredValue(szContent);
-  SecureBytes& stored = info.inputStorage[szKey];
-  ReplaceBytes(stored, value.data(), value.size());
 }

@@ -1,6 +1,7 @@
 // Filing the caller's inputs under the request fields of the current work.
 #include <cstring>
 
+#include "ZEB_Module.h"
 #include "catalogue/RunSpec.h"
 #include "engine/FieldValue.h"
 #include "engine/Run_InputOutput.h"
@@ -31,7 +32,7 @@ int Run_InputStorageSave(const void* pData, CRun_ProcInfo& info, RunField& field
                          int iLength) {
   if (szKey == nullptr || *szKey == '\0' || iLength <= 0) {
     info.ReportError(kUnit, kFunc, __LINE__, "%s", "[Error : Input Key Miss.] Empty Key");
-    return -2003;
+    return ZEB_ERR_NO_MATCH;
   }
   const RunField* pMatch = FindRequestField(
       info, [&](const RunField& candidate) { return std::strcmp(FieldKey(candidate), szKey) == 0; });
@@ -41,16 +42,16 @@ int Run_InputStorageSave(const void* pData, CRun_ProcInfo& info, RunField& field
   }
   if (pMatch == nullptr) {
     info.ReportError(kUnit, kFunc, __LINE__, "[Error : Input Key Miss.] CurrentKey[%s]", szKey);
-    return -2003;
+    return ZEB_ERR_NO_MATCH;
   }
   if (info.inputStorage.contains(FieldKey(*pMatch))) {
     info.ReportError(kUnit, kFunc, __LINE__, "[ERROR : Input Overlap Key[%s], Index[%d]", FieldKey(*pMatch),
                      pMatch->iIndex);
-    return -2004;
+    return ZEB_ERR_INPUT_DUPLICATE;
   }
   field = *pMatch;
   info.inputStorage.emplace(FieldKey(*pMatch), ToSecureBytes(pData, static_cast<std::size_t>(iLength)));
-  return 0;
+  return ZEB_OK;
 }
 
 const SecureBytes* Run_InputStorageFind(const CRun_ProcInfo& info, const char* szKey) {

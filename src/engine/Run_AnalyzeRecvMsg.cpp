@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "ZEB_Module.h"
 #include "engine/FieldValue.h"
 #include "engine/Run_InputOutput.h"
 #include "engine/Run_MakeSendMsg.h"
@@ -57,22 +58,22 @@ int CutLength(CRun_ProcInfo& info, const RunField& field, const SFieldOption* pO
   case CUT_SEPARATOR:
     // A separator directly before ETX may be missing.
     if (ControlByteAt(state, 0) == ETX) n = 0;
-    return 0;
+    return ZEB_OK;
   case CUT_DELIMITED:
     n = DistanceToDelimiter(state, n);
-    return 0;
+    return ZEB_OK;
   case CUT_REST:
     n = state.iRemaining;
-    return 0;
+    return ZEB_OK;
   case CUT_FIXED:
     if (field.iLength > state.iRemaining) {
       info.ReportError(kUnit, kExtract, __LINE__, "[Error Length : Field[%s] Length[%d] > Data Length[%d]",
                        KeyOf(field), field.iLength, state.iRemaining);
-      return -3009;
+      return ZEB_ERR_FIELD_LENGTH;
     }
-    return 0;
+    return ZEB_OK;
   }
-  return 0;
+  return ZEB_OK;
 }
 
 // The received bytes as the output value its conversion gives.
@@ -102,11 +103,11 @@ SecureBytes OutputValueOf(int iConversion, const std::uint8_t* pData, int n) {
 // After a length field: cuts the deeper fields within the group it counts.
 int CutNestedGroup(CRun_ProcInfo& info, int iLevel, const RunField& lengthField, const SFieldOption& option,
                    SCuttingState& state) {
-  const SecureBytes* pStored = Run_OutputFind(info, KeyOf(lengthField));
+  const SecureBytes* pStored = info.outputs.Find(KeyOf(lengthField));
   if (!pStored) {
     info.ReportError(kUnit, kExtract, __LINE__, "[Error GroupLength : Unidentified szGroupLengthKey[%s]",
                      KeyOf(lengthField));
-    return -3007;
+    return ZEB_ERR_GROUP_LENGTH;
   }
   long long iGroup = state.iRemaining;
   if (option.eNested != NESTED_BYTES_TO_END) {
@@ -117,7 +118,7 @@ int CutNestedGroup(CRun_ProcInfo& info, int iLevel, const RunField& lengthField,
     info.ReportError(kUnit, kExtract, __LINE__,
                      "[Error GroupLength : Group Length[%d] > Remaining Length[%d]",
                      static_cast<int>(std::min<long long>(iGroup, INT32_MAX)), state.iRemaining);
-    return -3007;
+    return ZEB_ERR_GROUP_LENGTH;
   }
   const int iGroupLength = static_cast<int>(iGroup);
   const int iOuterRemaining = state.iRemaining;
@@ -129,12 +130,12 @@ int CutNestedGroup(CRun_ProcInfo& info, int iLevel, const RunField& lengthField,
     info.ReportError(kUnit, kExtract, __LINE__,
                      "[Error GroupLength Remaining : Group Length[%d], Remaining Length[%d]", iGroupLength,
                      state.iRemaining);
-    return -3008;
+    return ZEB_ERR_GROUP_REMAINING;
   }
   // Bytes a manual analysis left in the group are passed over with it.
   state.iReadPos = iGroupStart + iGroupLength;
   state.iRemaining = iOuterRemaining - iGroupLength;
-  return 0;
+  return ZEB_OK;
 }
 
 // The output the result rule compares; false with the report when it is
@@ -162,9 +163,9 @@ int Run_AnalyzeMessageExtractField(CRun_ProcInfo& info, int iLevel, SCuttingStat
     if (state.iRemaining < 0) {
       info.ReportError(kUnit, kExtract, __LINE__, "[Error Length : Field[%s] 0 > Data Length[%d]",
                        KeyOf(field), state.iRemaining);
-      return -3009;
+      return ZEB_ERR_FIELD_LENGTH;
     }
-    if (field.iLevel != iLevel) return 0;
+    if (field.iLevel != iLevel) return ZEB_OK;
 
     int n = std::clamp(field.iLength, 0, state.iRemaining);
     if (state.iStartOffset > 0) {
@@ -174,7 +175,7 @@ int Run_AnalyzeMessageExtractField(CRun_ProcInfo& info, int iLevel, SCuttingStat
     }
     if (state.iStartOffset < 0) {
       info.ReportError(kUnit, kExtract, __LINE__, "0 != Offset[%d]", state.iStartOffset);
-      return -1;
+      return ZEB_ERR_GENERAL;
     }
 
     const SFieldOption* pOption = FindFieldOption(field.iOption);
@@ -183,11 +184,11 @@ int Run_AnalyzeMessageExtractField(CRun_ProcInfo& info, int iLevel, SCuttingStat
 
     SFieldSettings settings;
     settings.iFieldLength = field.iLength;
-    iResult = Run_MakeSendMsgField02(field, settings, &info);
+    iResult = Run_MakeSendMsgField02(field, settings, info);
     if (iResult != 0) return iResult;
 
     SecureBytes value = OutputValueOf(settings.iConversion, state.pFrame + state.iReadPos, n);
-    Run_OutputSet(info, field.iIndex, KeyOf(field), value.data(), static_cast<int>(value.size()));
+    info.outputs.Set(field.iIndex, KeyOf(field), value.data(), static_cast<int>(value.size()));
     state.iReadPos += n;
     state.iRemaining -= n;
     ++state.iListPos;
@@ -197,7 +198,7 @@ int Run_AnalyzeMessageExtractField(CRun_ProcInfo& info, int iLevel, SCuttingStat
       if (iResult != 0) return iResult;
     }
   }
-  return 0;
+  return ZEB_OK;
 }
 
 int Run_AnalyzeRecvMsgGroups(CRun_ProcInfo& info, const std::map<int, FieldGroup>& groups,
@@ -215,15 +216,15 @@ int Run_AnalyzeRecvMsgGroups(CRun_ProcInfo& info, const std::map<int, FieldGroup
 
 int Run_AnalyzeResult(CRun_ProcInfo& info) {
   const RunSpec* pWork = info.pCurrentRunSpec;
-  if (!pWork || !pWork->bRecv) return 0;
+  if (!pWork || !pWork->bRecv) return ZEB_OK;
   auto itGroup = pWork->RecvGroups.find(GROUP_RESULT);
-  if (itGroup == pWork->RecvGroups.end()) return 0;
+  if (itGroup == pWork->RecvGroups.end()) return ZEB_OK;
 
   for (const RunField& entry : itGroup->second.fields) {
     const char* szKey = KeyOf(entry);
-    if (std::strcmp(szKey, "No Comparison") == 0) return 0;
+    if (std::strcmp(szKey, "No Comparison") == 0) return ZEB_OK;
     std::string szValue;
-    if (!ReadCompareValue(info, szKey, szValue)) return -1000;
+    if (!ReadCompareValue(info, szKey, szValue)) return ZEB_ERR_RESULT_RULE;
     const bool bMatch = entry.szDefault && (!*entry.szDefault || szValue == entry.szDefault);
     if (bMatch && entry.iIndex != 0) {
       info.ReportError(kUnit, kResult, __LINE__, "[Error] Compare Key[%s] Value[%s].", szKey,
@@ -233,8 +234,8 @@ int Run_AnalyzeResult(CRun_ProcInfo& info) {
     if (!bMatch && entry.iIndex == 0) {
       info.ReportError(kUnit, kResult, __LINE__, "[Error] Compare Key[%s] Value[%s].", szKey,
                        entry.szDefault ? entry.szDefault : "null");
-      return -1000;
+      return ZEB_ERR_RESULT_RULE;
     }
   }
-  return 0;
+  return ZEB_OK;
 }

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "ZEB_Module.h"
+#include "catalogue/FieldOptions.h"
 #include "catalogue/RunSpec.h"
 #include "engine/Run_AnalyzeRecvMsg.h"
 #include "engine/Run_InputOutput.h"
@@ -14,29 +16,25 @@ namespace {
 
 const char* const kUnit = "Run_Interface";
 
-// Process information that an input hands over, by the option code of the
-// request field it is filed under.
-struct SProcInfoSetter {
-  int iOption;
-  int (*fnSet)(CRun_ProcInfo& info, const std::string& szText, const RunField& field);
-};
-
-// clang-format off
-const SProcInfoSetter kProcInfoSetters[] = {
-  {25, [](CRun_ProcInfo& info, const std::string& szText, const RunField&) { return info.SetCATID(szText); }},
-  {35, [](CRun_ProcInfo& info, const std::string& szText, const RunField&) { return info.SetTransactionDateTime(szText); }},
-  {36, [](CRun_ProcInfo& info, const std::string& szText, const RunField&) { return info.SetTransactionDateTime(szText); }},
-  {37, [](CRun_ProcInfo& info, const std::string& szText, const RunField&) { return info.SetTransactionSerialNumber(szText); }},
-  {38, [](CRun_ProcInfo& info, const std::string& szText, const RunField& field) { return info.SetCardData1(szText, field.iLength); }},
-  {39, [](CRun_ProcInfo& info, const std::string& szText, const RunField& field) { return info.SetCardData2(szText, field.iLength); }},
-  {43, [](CRun_ProcInfo& info, const std::string& szText, const RunField& field) { return info.SetCardData1(szText, field.iLength); }},
-};
-// clang-format on
-
+// The process information an input filed under a request field hands over,
+// by the field's option code.
 int HandOverProcInfo(CRun_ProcInfo& info, const std::string& szText, const RunField& field) {
-  for (const SProcInfoSetter& setter : kProcInfoSetters)
-    if (setter.iOption == field.iOption) return setter.fnSet(info, szText, field);
-  return 0;
+  const SFieldOption* pOption = FindFieldOption(field.iOption);
+  switch (pOption != nullptr ? pOption->eHandOver : HANDOVER_NONE) {
+  case HANDOVER_NONE:
+    break;
+  case HANDOVER_CATID:
+    return info.SetCATID(szText);
+  case HANDOVER_DATE_TIME:
+    return info.SetTransactionDateTime(szText);
+  case HANDOVER_SERIAL_NUMBER:
+    return info.SetTransactionSerialNumber(szText);
+  case HANDOVER_CARD_DATA_1:
+    return info.SetCardData1(szText, field.iLength);
+  case HANDOVER_CARD_DATA_2:
+    return info.SetCardData2(szText, field.iLength);
+  }
+  return ZEB_OK;
 }
 
 // One input: an "@" override of a parameter, or a value for a request field.
@@ -64,11 +62,8 @@ int AnalyzeInput(CRun_ProcInfo& info, const std::string& szKey, const SecureByte
 
 bool IsHostWork(const CRun_ProcInfo& info) {
   const int iType = info.pCurrentRunSpec ? info.pCurrentRunSpec->iRun_Interface : 0;
-  return iType == 1 || iType == 2;
+  return iType == RUN_INTERFACE_NET_A4 || iType == RUN_INTERFACE_NET_A5;
 }
-
-// Text values are taken up to their first zero byte, at most this long.
-constexpr std::size_t kMaxTextLength = 10000;
 
 // The frame in the TR. log. Terminal and device frames show their length
 // only; host frames are shown with their card data masked.
@@ -91,10 +86,10 @@ void LogTransfer(const CRun_ProcInfo& info, const char* szDirection, const Secur
 // "_Send" and "_Recv": hexadecimal text for binary frames, the bytes
 // themselves for text frames.
 int PublishFrame(CRun_ProcInfo& info, const char* szKey, const SecureBytes& frame, int iLength) {
-  if (iLength <= 0) return 0;
-  if (!info.bBinaryFrame) return Run_OutputSet(info, -1, szKey, frame.data(), iLength);
+  if (iLength <= 0) return ZEB_OK;
+  if (!info.bBinaryFrame) return info.outputs.Set(-1, szKey, frame.data(), iLength);
   const SecureBytes hex = HexText(frame.data(), iLength);
-  return Run_OutputSet(info, -1, szKey, hex.data(), static_cast<int>(hex.size()));
+  return info.outputs.Set(-1, szKey, hex.data(), static_cast<int>(hex.size()));
 }
 
 } // namespace
@@ -107,7 +102,7 @@ int CRun_Interface::Run_Unit(CRun_ProcInfo& info) {
   LogTransfer(info, "Send", info.send, static_cast<int>(info.send.size()));
   if (info.send.empty()) {
     info.ReportError(kUnit, "CRun_Interface::Run_Unit", __LINE__, "%s", "Input Send Data Null");
-    return -2011;
+    return ZEB_ERR_EMPTY_REQUEST;
   }
   iResult = Run_SendRecv(info);
   if (iResult != 0) return iResult;
@@ -133,7 +128,7 @@ int CRun_Interface::Run_AnalyzeRecvMsg(CRun_ProcInfo& info) {
     if (info.recv.empty()) {
       info.ReportError(kUnit, "CRun_Interface::Run_AnalyzeRecvMsg", __LINE__, "%s",
                        "[Error : Recv Data Empty]");
-      return -3005;
+      return ZEB_ERR_NO_RESPONSE;
     }
     const int iResult = Run_AnalyzeRecvMsgGroups(info, pWork->RecvGroups, info.recv.data(),
                                                  static_cast<int>(info.recv.size()), 0, true, false);

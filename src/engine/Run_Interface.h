@@ -2,8 +2,6 @@
 // a subclass per kind of peer builds the frame and exchanges it.
 #pragma once
 
-#include <memory>
-
 class CRun_ProcInfo;
 
 class CRun_Interface {
@@ -17,7 +15,3 @@ protected:
   virtual int Run_SendRecv(CRun_ProcInfo& info) = 0;
   virtual int Run_AnalyzeRecvMsg(CRun_ProcInfo& info);
 };
-
-// The interface object for a work's interface type; nothing for a type that
-// has no interface (the caller treats 18 and unknown types itself).
-std::unique_ptr<CRun_Interface> CreateRunInterface(int iRun_Interface);

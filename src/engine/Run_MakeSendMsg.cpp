@@ -1,10 +1,10 @@
 #include "engine/Run_MakeSendMsg.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdlib>
 #include <cstring>
 
+#include "ZEB_Module.h"
 #include "engine/FieldValue.h"
 #include "engine/Run_InputOutput.h"
 #include "engine/Run_ProcInfo.h"
@@ -19,40 +19,69 @@ const char* const kField02 = "Run_MakeSendMsgField02";
 
 // --- System values ----------------------------------------------------------
 
-template <std::string CRun_ProcInfo::*Member> std::string InfoMember(CRun_ProcInfo& info, const RunField&) {
-  return info.*Member;
-}
-
-template <int Item> std::string HeaderItem(CRun_ProcInfo& info, const RunField&) {
-  return info.szHeaderItem[Item];
-}
-
-std::string DateTimeWithoutCentury(CRun_ProcInfo& info, const RunField&) {
+std::string DateTimeWithoutCentury(const CRun_ProcInfo& info) {
   const std::string& szDateTime = info.szTransactionDateTime;
   return szDateTime.size() > 2 ? szDateTime.substr(2) : std::string();
 }
 
-std::string DateTimeOfWidth(CRun_ProcInfo& info, const RunField& field) {
-  return info.DateTimeView(field.iLength);
+std::string SystemValue(enumSystemValue eValue, CRun_ProcInfo& info, const RunField& field) {
+  switch (eValue) {
+  case SYSTEM_NONE:
+    break;
+  case SYSTEM_HEADER_ITEM_0:
+  case SYSTEM_HEADER_ITEM_1:
+  case SYSTEM_HEADER_ITEM_2:
+  case SYSTEM_HEADER_ITEM_3:
+  case SYSTEM_HEADER_ITEM_4:
+  case SYSTEM_HEADER_ITEM_5:
+    return info.szHeaderItem[eValue - SYSTEM_HEADER_ITEM_0];
+  case SYSTEM_CATID:
+    return info.szCATID;
+  case SYSTEM_BUSINESS_NUMBER:
+    return info.szBusinessNumber;
+  case SYSTEM_POS_SERIAL_NUMBER:
+    return info.szPOSSerialNumber;
+  case SYSTEM_DEVELOPER_INFO:
+    return info.szDeveloperInfo;
+  case SYSTEM_RETAIL_STORE_INFO:
+    return info.szRetailStoreInfo;
+  case SYSTEM_KEY_INDEX:
+    return info.szKeyIndex;
+  case SYSTEM_TPK_DATA:
+    return info.szTPKData;
+  case SYSTEM_DATE_TIME_WITHOUT_CENTURY:
+    return DateTimeWithoutCentury(info);
+  case SYSTEM_TRANSACTION_DATE_TIME:
+    return info.szTransactionDateTime;
+  case SYSTEM_TRANSACTION_SERIAL_NUMBER:
+    return info.szTransactionSerialNumber;
+  case SYSTEM_CARD_DATA_1:
+    return info.szCardData1;
+  case SYSTEM_CARD_DATA_2:
+    return info.szCardData2;
+  case SYSTEM_DATE_TIME_OF_WIDTH:
+    return info.DateTimeView(field.iLength);
+  case SYSTEM_MODULE_VERSION:
+    return kModuleVersion;
+  case SYSTEM_DEFAULT_TIME_OUT:
+    return kDefaultTimeOut;
+  }
+  return std::string();
 }
-
-std::string ModuleVersion(CRun_ProcInfo&, const RunField&) { return "ZEB_Module_v20150810"; }
-
-std::string DefaultTimeOut(CRun_ProcInfo&, const RunField&) { return "1E"; }
 
 // The value is the exchange's time-out in seconds, as hexadecimal text; both
 // links wait that long plus five seconds, for this instance only.
-void ApplyTimeOut(CRun_ProcInfo& info, const RunField&, std::string& szValue) {
+void ApplyTimeOut(CRun_ProcInfo& info, const std::string& szValue) {
   const long long iSeconds = std::strtoll(szValue.c_str(), nullptr, 16);
   const std::string szMs = std::to_string(iSeconds * 1000 + 5000);
-  info.Para().SetPara(PARA_Equipment_TimeOut, szMs, 1);
-  info.Para().SetPara(PARA_CAT_TimeOut, szMs, 1);
+  info.Para().SetPara(PARA_Equipment_TimeOut, szMs, true);
+  info.Para().SetPara(PARA_CAT_TimeOut, szMs, true);
 }
 
 // Serial numbers travel in binary bytes that never hold 0xFF: modulo
 // 255^width. From four bytes on 255^width exceeds every 32-bit number, which
 // is then written as it is.
-void ReduceSerialNumber(CRun_ProcInfo&, const RunField& field, std::string& szValue) {
+void ReduceSerialNumber(const RunField& field, std::string& szValue) {
   if (field.iLength < 1 || field.iLength > 3) return;
   int iModulus = 1;
   for (int i = 0; i < field.iLength; ++i) iModulus *= 255;
@@ -62,97 +91,18 @@ void ReduceSerialNumber(CRun_ProcInfo&, const RunField& field, std::string& szVa
   szValue = std::to_string(iNumber);
 }
 
-// --- The option table -------------------------------------------------------
-
-constexpr std::uint8_t SP = ' ';
-constexpr std::uint8_t ZERO = '0';
-constexpr std::uint8_t NUL = 0x00;
-constexpr bool L = true;  // data at the start of the field
-constexpr bool R = false; // data at the end of the field
-
-// clang-format off
-constexpr std::array<SFieldOption, 68> kFieldOptions = {{
-  // code fill  align conversion                width                 value             system value                               finish              receive cut    nested length
-  { 1, NUL,  L, CONVERSION_HEX,           WIDTH_FIXED,          SUBST_NONE,       nullptr,                                   nullptr,            CUT_FIXED,     NESTED_NONE},
-  { 2, NUL,  L, CONVERSION_HEX,           WIDTH_FIXED,          SUBST_NONE,       nullptr,                                   nullptr,            CUT_FIXED,     NESTED_NONE},
-  { 3, NUL,  L, CONVERSION_HEX,           WIDTH_FIXED,          SUBST_NONE,       nullptr,                                   nullptr,            CUT_FIXED,     NESTED_NONE},
-  { 4, NUL,  L, CONVERSION_HEX,           WIDTH_FIXED,          SUBST_NONE,       nullptr,                                   nullptr,            CUT_FIXED,     NESTED_NONE},
-  { 5, NUL,  L, CONVERSION_HEX,           WIDTH_FIXED,          SUBST_NONE,       nullptr,                                   nullptr,            CUT_FIXED,     NESTED_NONE},
-  { 6, NUL,  L, CONVERSION_HEX,           WIDTH_FIXED,          SUBST_NONE,       nullptr,                                   nullptr,            CUT_FIXED,     NESTED_NONE},
-  { 7, NUL,  L, CONVERSION_HEX,           WIDTH_FIXED,          SUBST_NONE,       nullptr,                                   nullptr,            CUT_FIXED,     NESTED_NONE},
-  { 8, NUL,  L, CONVERSION_HEX,           WIDTH_FIXED,          SUBST_NONE,       nullptr,                                   nullptr,            CUT_FIXED,     NESTED_NONE},
-  { 9, NUL,  L, CONVERSION_HEX,           WIDTH_FIXED,          SUBST_NONE,       nullptr,                                   nullptr,            CUT_FIXED,     NESTED_NONE},
-  {10, NUL,  L, CONVERSION_HEX,           WIDTH_FIXED,          SUBST_NONE,       nullptr,                                   nullptr,            CUT_FIXED,     NESTED_NONE},
-  {11, 0x1C, L, CONVERSION_HEX,           WIDTH_FIXED,          SUBST_NONE,       nullptr,                                   nullptr,            CUT_SEPARATOR, NESTED_NONE},
-  {12, 0x0D, L, CONVERSION_HEX,           WIDTH_FIXED,          SUBST_NONE,       nullptr,                                   nullptr,            CUT_FIXED,     NESTED_NONE},
-  {13, SP,   L, CONVERSION_TEXT,          WIDTH_FIXED,          SUBST_NONE,       nullptr,                                   nullptr,            CUT_FIXED,     NESTED_NONE},
-  {14, SP,   L, CONVERSION_TEXT,          WIDTH_FIXED,          SUBST_NONE,       nullptr,                                   nullptr,            CUT_FIXED,     NESTED_NONE},
-  {15, SP,   L, CONVERSION_TEXT,          WIDTH_FIXED,          SUBST_NONE,       nullptr,                                   nullptr,            CUT_FIXED,     NESTED_NONE},
-  {16, ZERO, R, CONVERSION_TEXT,          WIDTH_FIXED,          SUBST_WHEN_EMPTY, HeaderItem<0>,                             nullptr,            CUT_FIXED,     NESTED_NONE},
-  {17, SP,   L, CONVERSION_TEXT,          WIDTH_FIXED,          SUBST_WHEN_EMPTY, HeaderItem<1>,                             nullptr,            CUT_FIXED,     NESTED_NONE},
-  {18, SP,   L, CONVERSION_TEXT,          WIDTH_FIXED,          SUBST_WHEN_EMPTY, HeaderItem<2>,                             nullptr,            CUT_FIXED,     NESTED_NONE},
-  {19, SP,   L, CONVERSION_TEXT,          WIDTH_FIXED,          SUBST_WHEN_EMPTY, HeaderItem<3>,                             nullptr,            CUT_FIXED,     NESTED_NONE},
-  {20, SP,   L, CONVERSION_TEXT,          WIDTH_FIXED,          SUBST_WHEN_EMPTY, HeaderItem<4>,                             nullptr,            CUT_FIXED,     NESTED_NONE},
-  {21, SP,   L, CONVERSION_TEXT,          WIDTH_FIXED,          SUBST_WHEN_EMPTY, HeaderItem<5>,                             nullptr,            CUT_FIXED,     NESTED_NONE},
-  {22, SP,   L, CONVERSION_TEXT,          WIDTH_FIXED,          SUBST_NONE,       nullptr,                                   nullptr,            CUT_FIXED,     NESTED_NONE},
-  {23, SP,   L, CONVERSION_TEXT,          WIDTH_FIXED,          SUBST_NONE,       nullptr,                                   nullptr,            CUT_FIXED,     NESTED_NONE},
-  {24, SP,   L, CONVERSION_TEXT,          WIDTH_FIXED,          SUBST_NONE,       nullptr,                                   nullptr,            CUT_FIXED,     NESTED_NONE},
-  {25, SP,   L, CONVERSION_TEXT,          WIDTH_FIXED,          SUBST_WHEN_EMPTY, InfoMember<&CRun_ProcInfo::szCATID>,           nullptr,    CUT_FIXED,     NESTED_NONE},
-  {26, SP,   L, CONVERSION_TEXT,          WIDTH_FIXED,          SUBST_WHEN_EMPTY, InfoMember<&CRun_ProcInfo::szBusinessNumber>,  nullptr,    CUT_FIXED,     NESTED_NONE},
-  {27, SP,   L, CONVERSION_TEXT,          WIDTH_FIXED,          SUBST_WHEN_EMPTY, InfoMember<&CRun_ProcInfo::szPOSSerialNumber>, nullptr,    CUT_FIXED,     NESTED_NONE},
-  {28, SP,   L, CONVERSION_TEXT,          WIDTH_CUT,            SUBST_WHEN_EMPTY, InfoMember<&CRun_ProcInfo::szDeveloperInfo>,   nullptr,    CUT_FIXED,     NESTED_NONE},
-  {29, SP,   L, CONVERSION_TEXT,          WIDTH_CUT,            SUBST_WHEN_EMPTY, InfoMember<&CRun_ProcInfo::szRetailStoreInfo>, nullptr,    CUT_FIXED,     NESTED_NONE},
-  {30, SP,   L, CONVERSION_TEXT,          WIDTH_DATA,           SUBST_WHEN_EMPTY, InfoMember<&CRun_ProcInfo::szKeyIndex>,        nullptr,    CUT_DELIMITED, NESTED_NONE},
-  {31, SP,   L, CONVERSION_TEXT,          WIDTH_DATA,           SUBST_WHEN_EMPTY, InfoMember<&CRun_ProcInfo::szTPKData>,         nullptr,    CUT_DELIMITED, NESTED_NONE},
-  {32, SP,   L, CONVERSION_TEXT,          WIDTH_FIXED,          SUBST_NONE,       nullptr,                                   nullptr,            CUT_FIXED,     NESTED_NONE},
-  {33, SP,   L, CONVERSION_TEXT,          WIDTH_FIXED,          SUBST_NONE,       nullptr,                                   nullptr,            CUT_FIXED,     NESTED_NONE},
-  {34, SP,   L, CONVERSION_TEXT,          WIDTH_FIXED,          SUBST_NONE,       nullptr,                                   nullptr,            CUT_FIXED,     NESTED_NONE},
-  {35, SP,   L, CONVERSION_TEXT,          WIDTH_FIXED,          SUBST_WHEN_EMPTY, DateTimeWithoutCentury,                    nullptr,            CUT_FIXED,     NESTED_NONE},
-  {36, SP,   L, CONVERSION_TEXT,          WIDTH_FIXED,          SUBST_WHEN_EMPTY, InfoMember<&CRun_ProcInfo::szTransactionDateTime>,     nullptr, CUT_FIXED, NESTED_NONE},
-  {37, ZERO, R, CONVERSION_TEXT,          WIDTH_FIXED,          SUBST_WHEN_EMPTY, InfoMember<&CRun_ProcInfo::szTransactionSerialNumber>, nullptr, CUT_FIXED, NESTED_NONE},
-  {38, SP,   L, CONVERSION_TEXT,          WIDTH_FIXED,          SUBST_ALWAYS,     InfoMember<&CRun_ProcInfo::szCardData1>,       nullptr,    CUT_FIXED,     NESTED_NONE},
-  {39, SP,   L, CONVERSION_TEXT,          WIDTH_FIXED,          SUBST_ALWAYS,     InfoMember<&CRun_ProcInfo::szCardData2>,       nullptr,    CUT_FIXED,     NESTED_NONE},
-  {40, SP,   L, CONVERSION_TEXT,          WIDTH_FIXED,          SUBST_NET_CANCEL, DateTimeOfWidth,                           nullptr,            CUT_FIXED,     NESTED_NONE},
-  {41, SP,   L, CONVERSION_TEXT,          WIDTH_FIXED,          SUBST_ALWAYS,     ModuleVersion,                             nullptr,            CUT_FIXED,     NESTED_NONE},
-  {42, SP,   L, CONVERSION_TEXT,          WIDTH_BEFORE_EQUALS,  SUBST_NONE,       nullptr,                                   nullptr,            CUT_DELIMITED, NESTED_NONE},
-  {43, SP,   L, CONVERSION_TEXT,          WIDTH_DATA,           SUBST_ALWAYS,     InfoMember<&CRun_ProcInfo::szCardData1>,       nullptr,    CUT_DELIMITED, NESTED_NONE},
-  {44, NUL,  L, CONVERSION_HEX,           WIDTH_FIXED,          SUBST_NONE,       nullptr,                                   nullptr,            CUT_FIXED,     NESTED_NONE},
-  {45, NUL,  L, CONVERSION_HEX,           WIDTH_FIXED,          SUBST_NONE,       nullptr,                                   nullptr,            CUT_FIXED,     NESTED_NONE},
-  {46, NUL,  L, CONVERSION_HEX,           WIDTH_FIXED,          SUBST_NONE,       nullptr,                                   nullptr,            CUT_FIXED,     NESTED_NONE},
-  {47, NUL,  L, CONVERSION_HEX,           WIDTH_FIXED,          SUBST_WHEN_EMPTY, DefaultTimeOut,                            ApplyTimeOut,       CUT_FIXED,     NESTED_NONE},
-  {48, NUL,  L, CONVERSION_BIG_ENDIAN,    WIDTH_FIXED,          SUBST_WHEN_EMPTY, InfoMember<&CRun_ProcInfo::szTransactionSerialNumber>, ReduceSerialNumber, CUT_FIXED, NESTED_NONE},
-  {49, ZERO, R, CONVERSION_TEXT,          WIDTH_FIXED,          SUBST_NONE,       nullptr,                                   nullptr,            CUT_FIXED,     NESTED_BYTES},
-  {50, ZERO, R, CONVERSION_TEXT,          WIDTH_FIXED,          SUBST_NONE,       nullptr,                                   nullptr,            CUT_FIXED,     NESTED_BLOCKS},
-  {51, ZERO, R, CONVERSION_TEXT,          WIDTH_FIXED,          SUBST_NONE,       nullptr,                                   nullptr,            CUT_FIXED,     NESTED_BYTES_TO_END},
-  {52, NUL,  L, CONVERSION_BIG_ENDIAN,    WIDTH_FIXED,          SUBST_NONE,       nullptr,                                   nullptr,            CUT_FIXED,     NESTED_BYTES},
-  {53, NUL,  L, CONVERSION_LITTLE_ENDIAN, WIDTH_FIXED,          SUBST_NONE,       nullptr,                                   nullptr,            CUT_FIXED,     NESTED_BYTES},
-  {54, ZERO, R, CONVERSION_TEXT,          WIDTH_FIXED,          SUBST_NONE,       nullptr,                                   nullptr,            CUT_FIXED,     NESTED_NONE},
-  {55, NUL,  L, CONVERSION_BIG_ENDIAN,    WIDTH_FIXED,          SUBST_NONE,       nullptr,                                   nullptr,            CUT_FIXED,     NESTED_NONE},
-  {56, NUL,  L, CONVERSION_LITTLE_ENDIAN, WIDTH_FIXED,          SUBST_NONE,       nullptr,                                   nullptr,            CUT_FIXED,     NESTED_NONE},
-  {57, NUL,  L, CONVERSION_HEX,           WIDTH_EXACT_OR_EMPTY, SUBST_NONE,       nullptr,                                   nullptr,            CUT_FIXED,     NESTED_NONE},
-  {58, SP,   L, CONVERSION_TEXT,          WIDTH_FIXED,          SUBST_NONE,       nullptr,                                   nullptr,            CUT_FIXED,     NESTED_NONE},
-  {59, SP,   R, CONVERSION_TEXT,          WIDTH_FIXED,          SUBST_NONE,       nullptr,                                   nullptr,            CUT_FIXED,     NESTED_NONE},
-  {60, ZERO, R, CONVERSION_TEXT,          WIDTH_FIXED,          SUBST_NONE,       nullptr,                                   nullptr,            CUT_FIXED,     NESTED_NONE},
-  {61, SP,   L, CONVERSION_BASE64,        WIDTH_FIXED,          SUBST_NONE,       nullptr,                                   nullptr,            CUT_FIXED,     NESTED_NONE},
-  {62, SP,   L, CONVERSION_TEXT,          WIDTH_OMIT_EMPTY,     SUBST_NONE,       nullptr,                                   nullptr,            CUT_DELIMITED, NESTED_NONE},
-  {63, SP,   L, CONVERSION_TEXT,          WIDTH_DATA,           SUBST_NONE,       nullptr,                                   nullptr,            CUT_DELIMITED, NESTED_NONE},
-  {64, SP,   L, CONVERSION_TEXT,          WIDTH_DATA,           SUBST_NONE,       nullptr,                                   nullptr,            CUT_DELIMITED, NESTED_NONE},
-  {65, SP,   L, CONVERSION_BASE64,        WIDTH_DATA,           SUBST_NONE,       nullptr,                                   nullptr,            CUT_DELIMITED, NESTED_NONE},
-  {66, SP,   L, CONVERSION_TEXT,          WIDTH_DATA,           SUBST_NONE,       nullptr,                                   nullptr,            CUT_REST,      NESTED_NONE},
-  {67, NUL,  L, CONVERSION_HEX,           WIDTH_DATA,           SUBST_NONE,       nullptr,                                   nullptr,            CUT_DELIMITED, NESTED_NONE},
-  {68, NUL,  L, CONVERSION_HEX,           WIDTH_DATA,           SUBST_NONE,       nullptr,                                   nullptr,            CUT_REST,      NESTED_NONE},
-}};
-// clang-format on
-
-constexpr bool RowsInCodeOrder() {
-  for (std::size_t i = 0; i < kFieldOptions.size(); ++i)
-    if (kFieldOptions[i].iOption != static_cast<int>(i) + 1) return false;
-  return true;
+void FinishValue(enumValueFinish eFinish, CRun_ProcInfo& info, const RunField& field, std::string& szValue) {
+  switch (eFinish) {
+  case FINISH_NONE:
+    return;
+  case FINISH_TIME_OUT:
+    ApplyTimeOut(info, szValue);
+    return;
+  case FINISH_SERIAL_NUMBER:
+    ReduceSerialNumber(field, szValue);
+    return;
+  }
 }
-static_assert(RowsInCodeOrder(), "one row per option code, in code order");
-
-// The code allows a leading space in text data.
-constexpr int kOptionLeadingSpace = 64;
 
 // --- Building one field -----------------------------------------------------
 
@@ -191,9 +141,9 @@ void ApplySystemValue(const SFieldOption& option, const RunField& field, CRun_Pr
   }
   if (bReplace) {
     WipeString(szValue);
-    szValue = option.fnSystemValue(info, field);
+    szValue = SystemValue(option.eSystemValue, info, field);
   }
-  if (option.fnFinish) option.fnFinish(info, field, szValue);
+  FinishValue(option.eFinish, info, field, szValue);
 }
 
 // Bytes of the value in binary, iLength bytes; beyond four bytes the
@@ -217,19 +167,19 @@ int ConvertValue(CRun_ProcInfo& info, const RunField& field, const SFieldSetting
     if (Ascii2Hex(szValue.data(), static_cast<int>(szValue.size()), data) < 0) {
       info.ReportError(kUnit, kField01, __LINE__, "[Error Len] : Ascii2Hex() Input Len[%d]",
                        static_cast<int>(szValue.size()));
-      return -2013;
+      return ZEB_ERR_HEX_ODD;
     }
-    return 0;
+    return ZEB_OK;
   case CONVERSION_BIG_ENDIAN:
   case CONVERSION_LITTLE_ENDIAN:
     WriteBinary(ReadDecimal32(szValue), field.iLength, settings.iConversion == CONVERSION_BIG_ENDIAN, data);
-    return 0;
+    return ZEB_OK;
   case CONVERSION_BASE64:
     data = Base64Encode(szValue.data(), szValue.size());
-    return 0;
+    return ZEB_OK;
   default:
-    data.assign(szValue.begin(), szValue.begin() + STRLEN(10000, szValue.c_str()));
-    return 0;
+    data.assign(szValue.begin(), szValue.begin() + STRLEN(kMaxTextLength, szValue.c_str()));
+    return ZEB_OK;
   }
 }
 
@@ -247,30 +197,30 @@ int ApplyWidthRule(CRun_ProcInfo& info, const RunField& field, const SFieldOptio
   switch (option.eWidth) {
   case WIDTH_FIXED:
     iWidth = settings.iFieldLength;
-    return 0;
+    return ZEB_OK;
   case WIDTH_CUT:
     iWidth = field.iLength;
     if (iData > iWidth) data.resize(std::max(iWidth, 0));
-    return 0;
+    return ZEB_OK;
   case WIDTH_DATA:
     iWidth = iData;
-    return 0;
+    return ZEB_OK;
   case WIDTH_BEFORE_EQUALS:
     data.resize(std::find(data.begin(), data.end(), '=') - data.begin());
     iWidth = static_cast<int>(data.size());
-    return 0;
+    return ZEB_OK;
   case WIDTH_EXACT_OR_EMPTY:
     if (iData != 0 && iData != field.iLength) {
       ReportLength(info, __LINE__, "Length Mismatch", field, settings.iFieldLength, iData);
-      return -2005;
+      return ZEB_ERR_INPUT_VALUE;
     }
     iWidth = settings.iFieldLength;
-    return 0;
+    return ZEB_OK;
   case WIDTH_OMIT_EMPTY:
     iWidth = iData > 0 ? settings.iFieldLength : 0;
-    return 0;
+    return ZEB_OK;
   }
-  return 0;
+  return ZEB_OK;
 }
 
 bool HasLeadingSpace(const SecureBytes& data) {
@@ -286,7 +236,7 @@ int EncodeLevel(CRun_ProcInfo& info, const std::vector<const RunField*>& fields,
                 int iLevel, SecureBytes& frame, int& iWritePos) {
   while (iPos < fields.size()) {
     const RunField& field = *fields[iPos];
-    if (field.iLevel != iLevel) return 0;
+    if (field.iLevel != iLevel) return ZEB_OK;
     ++iPos;
     const SFieldOption* pOption = FindFieldOption(field.iOption);
     if (!pOption || pOption->eNested == NESTED_NONE) {
@@ -308,15 +258,10 @@ int EncodeLevel(CRun_ProcInfo& info, const std::vector<const RunField*>& fields,
     if (iResult != 0) return iResult;
     iWritePos = iEnd;
   }
-  return 0;
+  return ZEB_OK;
 }
 
 } // namespace
-
-const SFieldOption* FindFieldOption(int iOption) {
-  if (iOption < 1 || iOption > static_cast<int>(kFieldOptions.size())) return nullptr;
-  return &kFieldOptions[iOption - 1];
-}
 
 std::vector<const RunField*> FrameFieldList(const std::map<int, FieldGroup>& groups) {
   std::vector<const RunField*> fields;
@@ -327,22 +272,25 @@ std::vector<const RunField*> FrameFieldList(const std::map<int, FieldGroup>& gro
   return fields;
 }
 
-int Run_MakeSendMsgField02(const RunField& field, SFieldSettings& settings, CRun_ProcInfo* pInfo) {
+int Run_MakeSendMsgFieldLayout(const RunField& field, SFieldSettings& settings) {
   const SFieldOption* pOption = FindFieldOption(field.iOption);
-  if (!pOption) {
-    if (pInfo) pInfo->ReportError(kUnit, kField02, __LINE__, "%s", "enumFieldOption 구현 누락이 발견되었다.");
-    return -1;
-  }
+  if (!pOption) return ZEB_ERR_GENERAL;
   settings.cFill = pOption->cFill;
   settings.bLeftAligned = pOption->bLeftAligned;
   settings.iConversion = pOption->iConversion;
-  if (!pInfo) return 0;
+  return ZEB_OK;
+}
 
+int Run_MakeSendMsgField02(const RunField& field, SFieldSettings& settings, CRun_ProcInfo& info) {
+  if (Run_MakeSendMsgFieldLayout(field, settings) != ZEB_OK) {
+    info.ReportError(kUnit, kField02, __LINE__, "%s", "enumFieldOption 구현 누락이 발견되었다.");
+    return ZEB_ERR_GENERAL;
+  }
   const bool bWasEmpty = settings.szValue.empty();
-  ApplySystemValue(*pOption, field, *pInfo, settings.szValue);
+  ApplySystemValue(*FindFieldOption(field.iOption), field, info, settings.szValue);
   // Later steps see the value that was sent.
-  if (bWasEmpty && !settings.szValue.empty()) FileInputIfAbsent(*pInfo, KeyOf(field), settings.szValue);
-  return 0;
+  if (bWasEmpty && !settings.szValue.empty()) FileInputIfAbsent(info, KeyOf(field), settings.szValue);
+  return ZEB_OK;
 }
 
 int Run_MakeSendMsgField01(CRun_ProcInfo& info, const RunField& field, SecureBytes& frame, int& iWritePos) {
@@ -353,17 +301,17 @@ int Run_MakeSendMsgField01(CRun_ProcInfo& info, const RunField& field, SecureByt
   if (bFromInput && IsFixedDefault(field.szDefault) && settings.szValue != field.szDefault) {
     info.ReportError(kUnit, kField01, __LINE__, "[Fixed Input] : Index[%d], Name[%s], Value[%s]!=Input[%s]",
                      field.iIndex, KeyOf(field), field.szDefault, settings.szValue.c_str());
-    return -2004;
+    return ZEB_ERR_INPUT_DUPLICATE;
   }
 
-  int iResult = Run_MakeSendMsgField02(field, settings, &info);
+  int iResult = Run_MakeSendMsgField02(field, settings, info);
   if (iResult != 0) return iResult;
   const SFieldOption& option = *FindFieldOption(field.iOption);
 
   if (IsRequired(field.szDefault) && settings.szValue.empty()) {
     info.ReportError(kUnit, kField01, __LINE__, "[Required Input] : Index[%d], Name[%s]", field.iIndex,
                      KeyOf(field));
-    return -2002;
+    return ZEB_ERR_INPUT_MISSING;
   }
 
   SecureBytes data;
@@ -377,12 +325,11 @@ int Run_MakeSendMsgField01(CRun_ProcInfo& info, const RunField& field, SecureByt
   const int iData = static_cast<int>(data.size());
   if (field.iLength < iWidth || field.iLength < iData || iWidth < iData) {
     ReportLength(info, __LINE__, "Length Overflow", field, iWidth, iData);
-    return -2005;
+    return ZEB_ERR_INPUT_VALUE;
   }
-  if (settings.iConversion == CONVERSION_TEXT && field.iOption != kOptionLeadingSpace &&
-      HasLeadingSpace(data)) {
+  if (settings.iConversion == CONVERSION_TEXT && !option.bLeadingSpace && HasLeadingSpace(data)) {
     ReportLength(info, __LINE__, "First position space character", field, iWidth, iData);
-    return -2005;
+    return ZEB_ERR_INPUT_VALUE;
   }
 
   if (frame.size() < static_cast<std::size_t>(iWritePos + iWidth)) frame.resize(iWritePos + iWidth, 0);
@@ -390,7 +337,7 @@ int Run_MakeSendMsgField01(CRun_ProcInfo& info, const RunField& field, SecureByt
   std::memset(pField, settings.cFill, iWidth);
   if (iData > 0) std::memcpy(settings.bLeftAligned ? pField : pField + iWidth - iData, data.data(), iData);
   iWritePos += iWidth;
-  return 0;
+  return ZEB_OK;
 }
 
 int Run_MakeSendMsgGroups(CRun_ProcInfo& info, const std::map<int, FieldGroup>& groups, SecureBytes& out) {

@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdarg>
+#include <optional>
 #include <utility>
 
+#include "ZEB_Module.h"
 #include "engine/FieldValue.h"
-#include "engine/Run_InputOutput.h"
 #include "platform/Platform.h"
 #include "support/DB_Parameter.h"
 #include "support/Utility.h"
@@ -16,6 +17,15 @@ namespace {
 constexpr const char* kUnit = "Run_ProcInfo";
 constexpr int kMaxMessage = 2047; // messages are formatted into 2048 bytes
 constexpr int kSerialNumberLimit = 1000000;
+
+// The line numbers these error lines carry are part of the log format: log
+// readers match them, so they stay as they are whatever this file becomes.
+constexpr int kLineSetCATID = 220;
+constexpr int kLineDownloadMissing = 250;
+constexpr int kLineDownloadEmpty = 255;
+constexpr int kLineDownloadSave = 269;
+constexpr int kLineSetCardData1 = 287;
+constexpr int kLineSetCardData2 = 314;
 
 // Per-terminal items loaded by SetCATID, in the order of their record ids.
 struct SCATIDItem {
@@ -49,14 +59,6 @@ constexpr SDownloadItem kDownloadItems[] = {
 };
 constexpr std::size_t kDownloadCount = std::size(kDownloadItems);
 
-// Texts copied out of stored values are overwritten before they are freed.
-struct SWipedTexts {
-  std::string szText[kDownloadCount];
-  ~SWipedTexts() {
-    for (std::string& szOne : szText) WipeString(szOne);
-  }
-};
-
 // The serial number the next instance takes after szFrom: 1 to 999999.
 std::string NextSerialNumber(const std::string& szFrom) {
   const std::int64_t iNumber = std::max<std::int32_t>(ReadDecimal32(szFrom), 0);
@@ -75,6 +77,9 @@ CRun_ProcInfo::CRun_ProcInfo(int iNewProcID)
     : iProcID(iNewProcID), pParameter(std::make_unique<CParameter>()) {}
 
 CRun_ProcInfo::~CRun_ProcInfo() {
+  // Whatever way the record goes (an exception on the destroy path too), it
+  // goes only once no call uses it.
+  StopAndWaitIdle();
   for (std::string* pText : {&szCardData1, &szCardData2, &szKeyIndex, &szTPKData, &szError})
     WipeString(*pText);
 }
@@ -90,55 +95,77 @@ void CRun_ProcInfo::ReportError(const char* szUnit, const char* szFunc, int iLin
   WriteErrorLine(szUnit, szFunc, iLine, szMessage);
 }
 
+void CRun_ProcInfo::ReportErrorText(const char* szUnit, const char* szFunc, int iLine,
+                                    const std::string& szMessage) {
+  ReportError(szUnit, szFunc, iLine, "%s", szMessage.c_str());
+}
+
+void CRun_ProcInfo::ReportUnlost(int iLine, const std::string& szMessage) {
+  szError += szMessage;
+  szError += "\r\n";
+  WriteErrorLogOrStderr(
+      StringFormat(ZEB_ERROR_LINE, szMessage.c_str(), kUnit, "CRun_ProcInfo::InitProcInfo", iLine));
+}
+
 int CRun_ProcInfo::InitProcInfo() {
   // Taking the stored number and leaving its successor is one step, so that
-  // instances of other threads and processes never take the same number.
-  szTransactionSerialNumber = Para().ExchangePara(PARA_TransactionSerialNumber, NextSerialNumber);
-  Run_OutputSet(*this, -1, "Transaction Serial Number", szTransactionSerialNumber.c_str(), -1);
+  // instances of other threads and processes never take the same number;
+  // a number is handed out only once its successor is stored.
+  const std::optional<std::string> szTaken =
+      Para().ExchangePara(PARA_TransactionSerialNumber, NextSerialNumber);
+  if (!szTaken) {
+    ReportUnlost(__LINE__,
+                 "[Error : Transaction Serial Number] the counter in the settings store could not be "
+                 "advanced; no number is handed out");
+    return ZEB_ERR_GENERAL;
+  }
+  szTransactionSerialNumber = *szTaken;
+  outputs.Set(-1, "Transaction Serial Number", szTransactionSerialNumber.c_str(), -1);
   szTransactionDateTime = NowDateTime();
   szCATID.clear();
   for (const SCATIDItem& item : kCATIDItems) (this->*item.pMember).clear();
   szHeaderItem[0] = "00";
   std::fill(std::begin(szHeaderItem) + 1, std::end(szHeaderItem), std::string());
-  return 0;
+  return ZEB_OK;
 }
 
 int CRun_ProcInfo::SetCATID(const std::string& szNewCATID) {
   if (!IsTrueText(Para().GetCATIDPara(szNewCATID, PARA_CATID))) {
-    ReportError(kUnit, "CRun_ProcInfo::SetCATID", 220, "[Please POSDownload] CATID[%s]", szNewCATID.c_str());
-    return -1;
+    ReportError(kUnit, "CRun_ProcInfo::SetCATID", kLineSetCATID, "[Please POSDownload] CATID[%s]",
+                szNewCATID.c_str());
+    return ZEB_ERR_GENERAL;
   }
   szCATID = szNewCATID;
   for (const SCATIDItem& item : kCATIDItems) this->*item.pMember = Para().GetCATIDPara(szNewCATID, item.iID);
-  return 0;
+  return ZEB_OK;
 }
 
 int CRun_ProcInfo::POSDownload() {
   static constexpr const char* kFunc = "CRun_ProcInfo::POSDownload";
-  SWipedTexts values;
+  SecureString szValues[kDownloadCount]; // copies of stored values
   for (std::size_t i = 0; i < kDownloadCount; ++i) {
     const char* szKey = kDownloadItems[i].szOutputKey;
-    const SecureBytes* pValue = Run_OutputFind(*this, szKey);
+    const SecureBytes* pValue = outputs.Find(szKey);
     if (pValue == nullptr) {
-      ReportError(kUnit, kFunc, 250, "[Error : NOT FIND POSDownload Info[%s]", szKey);
-      return -3004;
+      ReportError(kUnit, kFunc, kLineDownloadMissing, "[Error : NOT FIND POSDownload Info[%s]", szKey);
+      return ZEB_ERR_DOWNLOAD_MISSING;
     }
     if (pValue->empty() || pValue->front() == 0) {
-      ReportError(kUnit, kFunc, 255, "[Error : POSDownload Info[%s] Empty", szKey);
-      return -3004;
+      ReportError(kUnit, kFunc, kLineDownloadEmpty, "[Error : POSDownload Info[%s] Empty", szKey);
+      return ZEB_ERR_DOWNLOAD_MISSING;
     }
-    values.szText[i] = TextOf(*pValue);
+    szValues[i] = TextOf(*pValue);
   }
-  const std::string& szDownloadedCATID = values.szText[0];
+  const std::string& szDownloadedCATID = szValues[0];
   for (std::size_t i = 1; i < kDownloadCount; ++i) {
-    const std::string& szValue = values.szText[i];
+    const std::string& szValue = szValues[i];
     if (Para().SetCATIDPara(szValue, szDownloadedCATID, kDownloadItems[i].iID) != szValue) {
-      ReportError(kUnit, kFunc, 269, "[Error : POSDownload Info[%s] Save Fail",
+      ReportError(kUnit, kFunc, kLineDownloadSave, "[Error : POSDownload Info[%s] Save Fail",
                   kDownloadItems[i].szOutputKey);
-      return -1;
+      return ZEB_ERR_GENERAL;
     }
   }
-  return 0;
+  return ZEB_OK;
 }
 
 int CRun_ProcInfo::SetCardData(std::string& szMember, const std::string& szText, int iMaxLength,
@@ -148,7 +175,7 @@ int CRun_ProcInfo::SetCardData(std::string& szMember, const std::string& szText,
   const std::size_t nBlank = szMember.find_first_of(" \t\f\v\n\r");
   if (nBlank == 0) {
     ReportError(kUnit, szFunc, iLine, "%s", "[CardData] First position space character.");
-    return -2005;
+    return ZEB_ERR_INPUT_VALUE;
   }
   if (nBlank != std::string::npos) {
     WipeBytes(szMember.data() + nBlank, szMember.size() - nBlank);
@@ -156,21 +183,21 @@ int CRun_ProcInfo::SetCardData(std::string& szMember, const std::string& szText,
   }
   if (static_cast<int>(szMember.size()) < iMaxLength && szMember.find('=') == std::string::npos)
     szMember += '=';
-  return 0;
+  return ZEB_OK;
 }
 
 int CRun_ProcInfo::SetCardData1(const std::string& szText, int iMaxLength) {
-  return SetCardData(szCardData1, szText, iMaxLength, "CRun_ProcInfo::SetCardData1", 287);
+  return SetCardData(szCardData1, szText, iMaxLength, "CRun_ProcInfo::SetCardData1", kLineSetCardData1);
 }
 
 int CRun_ProcInfo::SetCardData2(const std::string& szText, int iMaxLength) {
-  return SetCardData(szCardData2, szText, iMaxLength, "CRun_ProcInfo::SetCardData2", 314);
+  return SetCardData(szCardData2, szText, iMaxLength, "CRun_ProcInfo::SetCardData2", kLineSetCardData2);
 }
 
 int CRun_ProcInfo::SetTransactionSerialNumber(const std::string& szText) {
   szTransactionSerialNumber = szText;
-  Para().SetPara(PARA_TransactionSerialNumber, NextSerialNumber(szText), 0);
-  return 0;
+  Para().SetPara(PARA_TransactionSerialNumber, NextSerialNumber(szText), false);
+  return ZEB_OK;
 }
 
 int CRun_ProcInfo::SetTransactionDateTime(const std::string& szText) {
@@ -179,9 +206,9 @@ int CRun_ProcInfo::SetTransactionDateTime(const std::string& szText) {
   } else if (szText.size() == 14) {
     szTransactionDateTime = szText;
   } else {
-    return -1;
+    return ZEB_ERR_GENERAL;
   }
-  return 0;
+  return ZEB_OK;
 }
 
 const std::string& CRun_ProcInfo::DateTimeView(int iFieldLength) {

@@ -9,6 +9,8 @@
 #include <mutex>
 #include <string>
 
+#include "engine/OutputStore.h"
+#include "support/ErrorSink.h"
 #include "support/ExchangeSignal.h"
 #include "support/SecureBuffer.h"
 #include "support/Utility.h"
@@ -16,9 +18,7 @@
 class CParameter;
 struct RunSpec;
 
-using OutputValue = std::shared_ptr<SecureBytes>;
-
-class CRun_ProcInfo {
+class CRun_ProcInfo final : public CErrorSink {
 public:
   explicit CRun_ProcInfo(int iProcID);
   ~CRun_ProcInfo();
@@ -29,8 +29,11 @@ public:
   // and logs it in the standard error line.
   void ReportError(const char* szUnit, const char* szFunc, int iLine, const char* szFormat, ...)
       ZEB_PRINTF(5, 6);
+  void ReportErrorText(const char* szUnit, const char* szFunc, int iLine,
+                       const std::string& szMessage) override;
 
-  // Process information.
+  // Process information. InitProcInfo fails (-1, reported) when no serial
+  // number can be taken.
   int InitProcInfo();
   int SetCATID(const std::string& szCATID);
   int POSDownload();
@@ -84,13 +87,15 @@ public:
   SecureBytes recv;
   std::map<std::string, SecureBytes> inputs;
   std::map<std::string, SecureBytes> inputStorage;
-  std::map<std::string, OutputValue> outputs;
-  std::map<int, OutputValue> outputIndex;
+  COutputStore outputs;
 
 private:
   friend class CBusyHolder;
   void EnterBusy();
   void LeaveBusy();
+  // ReportError, with the standard error stream when the log cannot be
+  // written.
+  void ReportUnlost(int iLine, const std::string& szMessage);
   int SetCardData(std::string& szMember, const std::string& szText, int iMaxLength, const char* szFunc,
                   int iLine);
 

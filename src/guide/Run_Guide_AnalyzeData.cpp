@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "ZEB_Module.h"
 #include "catalogue/DB_Run_Make.h"
 #include "engine/Run_AnalyzeRecvMsg.h"
 #include "engine/Run_MakeSendMsg.h"
@@ -167,11 +168,11 @@ int CRun_Guide_AnalyzeData::Run_Guide_AnalyzeData(CRun_ProcInfo& info) {
 
   if (szProcess.empty() || szFrame.empty()) {
     info.ReportError(kUnit, kEntry, __LINE__, "[Error Not Exist] : ProcessName, SpecName, AnalyzeData");
-    return -2002;
+    return ZEB_ERR_INPUT_MISSING;
   }
   if (m_matchKeys.find(szProcess) == m_matchKeys.end()) {
     info.ReportError(kUnit, kEntry, __LINE__, "[Error Mismatch] : ProcessName");
-    return -2003;
+    return ZEB_ERR_NO_MATCH;
   }
   return AnalyzeData(info, szProcess, szFrame);
 }
@@ -187,17 +188,17 @@ int CRun_Guide_AnalyzeData::AnalyzeData(CRun_ProcInfo& info, const std::string& 
   if (process == processes.end()) {
     info.ReportError(kUnit, "AnalyzeData", __LINE__, "[Error Not Exist] : ProcessName = %s",
                      szProcess.c_str());
-    return -2003;
+    return ZEB_ERR_NO_MATCH;
   }
   const std::vector<RunSpec>& works = process->second;
   if (szSpecName.empty()) return AnalyzeAuto(info, works, m_matchKeys.at(szProcess), szFrame);
 
   if (szSpecMode.empty() || szSpecOffset.empty()) {
     info.ReportError(kUnit, "AnalyzeData", __LINE__, "[Error Not Exist] : SpecName, SpecMode, SpecOffset");
-    return -2002;
+    return ZEB_ERR_INPUT_MISSING;
   }
   const RunSpec* pWork = CDBRunCheck::Instance().DBRun_FindRunSpec(&info, szProcess, szSpecName);
-  if (pWork == nullptr) return 0;
+  if (pWork == nullptr) return ZEB_OK;
   return AnalyzeData2(info, *pWork, szSpecMode == "Send", std::atoi(szSpecOffset.c_str()), szFrame);
 }
 

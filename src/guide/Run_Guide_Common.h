@@ -26,7 +26,7 @@ public:
 
   void Put(const std::string& szKey, std::string_view szValue) {
     if (m_iResult == 0)
-      m_iResult = Run_OutputSet(m_info, -1, szKey.c_str(), szValue.data(), static_cast<int>(szValue.size()));
+      m_iResult = m_info.outputs.Set(-1, szKey.c_str(), szValue.data(), static_cast<int>(szValue.size()));
   }
   void Put(const std::string& szKey, int iValue) { Put(szKey, std::to_string(iValue)); }
 

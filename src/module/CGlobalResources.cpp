@@ -4,6 +4,7 @@
 #include <exception>
 #include <system_error>
 
+#include "ZEB_Module.h"
 #include "platform/Platform.h"
 #include "support/DB_Parameter.h"
 #include "support/Utility.h"
@@ -50,20 +51,30 @@ int CGlobalResources::Create() {
     std::lock_guard lock(m_lock);
     if (m_iLastProcID < INT_MAX) iProcID = ++m_iLastProcID;
   }
-  if (iProcID == 0) { // every handle has been handed out
+  // The default record reads the log options from the store, so that the
+  // first creation line of a process is written by them.
+  if (iProcID == 0 || !PrepareDefault()) { // every handle has been handed out, or no memory
     WriteLog(LOG_ERR, "%s", "Initialization Error");
-    return -2012;
+    return ZEB_ERR_INSTANCE_INIT;
   }
   WriteLog(LOG_SY, "[Resource] ZEB_Creat(%d)", iProcID);
   if (CreateRecord(iProcID) == 0) return iProcID;
   WriteLog(LOG_ERR, "%s", "Initialization Error");
   RequestDestroy(iProcID);
-  return -2012;
+  return ZEB_ERR_INSTANCE_INIT;
+}
+
+bool CGlobalResources::PrepareDefault() {
+  try {
+    CParameter::SetDefaultThreadData(&Default().Para().GetThreadDataMap());
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 int CGlobalResources::CreateRecord(int iProcID) {
   try {
-    CParameter::SetDefaultThreadData(&Default().Para().GetThreadDataMap());
     auto pRecord = std::make_unique<CRun_ProcInfo>(iProcID);
     CBusyHolder record;
     {
@@ -73,7 +84,7 @@ int CGlobalResources::CreateRecord(int iProcID) {
     }
     return record->InitProcInfo();
   } catch (const std::exception&) {
-    return -1; // reported by the caller as an initialisation error
+    return ZEB_ERR_GENERAL; // reported by the caller as an initialisation error
   }
 }
 

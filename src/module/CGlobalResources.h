@@ -52,6 +52,8 @@ private:
     bool bFinished = false;
   };
 
+  // The default record exists and is the mirror of new snapshots.
+  bool PrepareDefault();
   int CreateRecord(int iProcID);
   void StartDestroyThread(int iProcID, std::unique_ptr<CRun_ProcInfo> pRecord);
   void RunDestroyJob(SDestroyJob& job);

@@ -1,39 +1,48 @@
 // The C entry points. Each one makes sure the catalogue exists and forwards
-// to its operation, returning that result unchanged.
+// to its operation, returning that result unchanged; an exception ends the
+// call with the failure value the public header documents.
 #include "ZEB_Module.h"
 
+#include "module/EntryGuard.h"
 #include "module/ModuleCalls.h"
+
+namespace {
+
+// One entry point: the operation after the catalogue is ready, guarded.
+template <class Fn> int Entry(const char* szEntry, int iFailure, Fn fn) noexcept {
+  return GuardedEntry(szEntry, iFailure, [&] {
+    PrepareModuleCall();
+    return fn();
+  });
+}
+
+} // namespace
 
 extern "C" {
 
 ZEB_EXPORT int ZEB_CALL ZEB_Creat(void) {
-  PrepareModuleCall();
-  return Run_Creat();
+  return Entry(__func__, ZEB_ERR_INSTANCE_INIT, [] { return Run_Creat(); });
 }
 
 ZEB_EXPORT int ZEB_CALL ZEB_Destroy(int iProcID) {
-  PrepareModuleCall();
-  return Run_Destroy(iProcID);
+  return Entry(__func__, ZEB_ERR_GENERAL, [&] { return Run_Destroy(iProcID); });
 }
 
 ZEB_EXPORT int ZEB_CALL ZEB_Input(int iProcID, const char* szKey, const char* szValue) {
-  PrepareModuleCall();
-  return Run_InputAdd(szKey, szValue, iProcID);
+  return Entry(__func__, ZEB_ERR_GENERAL, [&] { return Run_InputAdd(szKey, szValue, iProcID); });
 }
 
 ZEB_EXPORT int ZEB_CALL ZEB_Output(int iProcID, const char* szKey, char* szGetBuf, int iGetBufLen) {
-  PrepareModuleCall();
-  return Run_OutputGet(iProcID, szKey, szGetBuf, iGetBufLen);
+  return Entry(__func__, ZEB_ERR_GENERAL,
+               [&] { return Run_OutputGet(iProcID, szKey, szGetBuf, iGetBufLen); });
 }
 
 ZEB_EXPORT int ZEB_CALL ZEB_Execute(int iProcID, const char* szWork) {
-  PrepareModuleCall();
-  return Run_Execute(iProcID, szWork);
+  return Entry(__func__, ZEB_ERR_GENERAL, [&] { return Run_Execute(iProcID, szWork); });
 }
 
 ZEB_EXPORT int ZEB_CALL ZEB_Cancel(int iProcID) {
-  PrepareModuleCall();
-  return Run_Cancel(iProcID);
+  return Entry(__func__, ZEB_ERR_GENERAL, [&] { return Run_Cancel(iProcID); });
 }
 
 } // extern "C"

@@ -1,5 +1,5 @@
 // The Java shells: the same operations as the C entry points, with byte
-// arrays converted to zero-terminated texts and back.
+// arrays converted to zero-terminated texts and back, guarded like them.
 #include <jni.h>
 
 #include <cstdio>
@@ -8,13 +8,12 @@
 #include <vector>
 
 #include "ZEB_Module.h"
+#include "module/EntryGuard.h"
 #include "module/ModuleCalls.h"
 #include "support/SecureBuffer.h"
 #include "support/Utility.h"
 
 namespace {
-
-constexpr int kMaxTextLength = 10000;
 
 // A Java byte array as a text: cut at its first zero byte; nothing for a
 // null array. The copy is wiped when it goes.
@@ -68,8 +67,36 @@ jbyteArray OutputOrErrorInfo(JNIEnv* env, int iProcID, const char* szKey) {
   return ArrayFromText(env, szFallback);
 }
 
+// The guarded bodies of the Java shells, shared by both classes; szEntry
+// names the exported function for the log.
+jint Input(const char* szEntry, JNIEnv* env, jint iProcID, jbyteArray key, jbyteArray value) noexcept {
+  return GuardedEntry(szEntry, jint{ZEB_ERR_GENERAL}, [&] {
+    const auto szKey = TextFromArray(env, key);
+    const auto szValue = TextFromArray(env, value);
+    return ZEB_Input(iProcID, TextPointer(szKey), TextPointer(szValue));
+  });
+}
+
+// null when the module failed internally.
+jbyteArray Output(const char* szEntry, JNIEnv* env, jint iProcID, jbyteArray key) noexcept {
+  return GuardedEntry(szEntry, jbyteArray{nullptr}, [&] {
+    PrepareModuleCall();
+    const auto szKey = TextFromArray(env, key);
+    return OutputOrErrorInfo(env, iProcID, TextPointer(szKey));
+  });
+}
+
+jint Execute(const char* szEntry, JNIEnv* env, jint iProcID, jbyteArray work) noexcept {
+  return GuardedEntry(szEntry, jint{ZEB_ERR_GENERAL}, [&] {
+    const auto szWork = TextFromArray(env, work);
+    return ZEB_Execute(iProcID, TextPointer(szWork));
+  });
+}
+
 } // namespace
 
+// ZEB_Creat and ZEB_Destroy are guarded C entry points; their shells add
+// nothing that could fail.
 extern "C" {
 
 ZEB_EXPORT JNIEXPORT jint JNICALL Java_ZEB_1Module_1RurezaruRiziMode_ZEB_1Creat(JNIEnv*, jclass) {
@@ -84,47 +111,40 @@ ZEB_EXPORT JNIEXPORT jint JNICALL Java_ZEB_1Module_1RurezaruRiziMode_ZEB_1Destro
 ZEB_EXPORT JNIEXPORT jint JNICALL Java_ZEB_1Module_1RurezaruRiziMode_ZEB_1Input(JNIEnv* env, jclass,
                                                                                 jint iProcID, jbyteArray key,
                                                                                 jbyteArray value) {
-  const auto szKey = TextFromArray(env, key);
-  const auto szValue = TextFromArray(env, value);
-  return ZEB_Input(iProcID, TextPointer(szKey), TextPointer(szValue));
+  return Input(__func__, env, iProcID, key, value);
 }
 
 ZEB_EXPORT JNIEXPORT jbyteArray JNICALL Java_ZEB_1Module_1RurezaruRiziMode_ZEB_1Output(JNIEnv* env, jclass,
                                                                                        jint iProcID,
                                                                                        jbyteArray key) {
-  PrepareModuleCall();
-  const auto szKey = TextFromArray(env, key);
-  return OutputOrErrorInfo(env, iProcID, TextPointer(szKey));
+  return Output(__func__, env, iProcID, key);
 }
 
 ZEB_EXPORT JNIEXPORT jint JNICALL Java_ZEB_1Module_1RurezaruRiziMode_ZEB_1Execute(JNIEnv* env, jclass,
                                                                                   jint iProcID,
                                                                                   jbyteArray work) {
-  const auto szWork = TextFromArray(env, work);
-  return ZEB_Execute(iProcID, TextPointer(szWork));
+  return Execute(__func__, env, iProcID, work);
 }
 
-ZEB_EXPORT JNIEXPORT jint JNICALL Java_zeb_ZEB_1Module_ZEB_1Creat(JNIEnv* env, jclass cls) {
-  return Java_ZEB_1Module_1RurezaruRiziMode_ZEB_1Creat(env, cls);
+ZEB_EXPORT JNIEXPORT jint JNICALL Java_zeb_ZEB_1Module_ZEB_1Creat(JNIEnv*, jclass) { return ZEB_Creat(); }
+
+ZEB_EXPORT JNIEXPORT jint JNICALL Java_zeb_ZEB_1Module_ZEB_1Destroy(JNIEnv*, jclass, jint iProcID) {
+  return ZEB_Destroy(iProcID);
 }
 
-ZEB_EXPORT JNIEXPORT jint JNICALL Java_zeb_ZEB_1Module_ZEB_1Destroy(JNIEnv* env, jclass cls, jint iProcID) {
-  return Java_ZEB_1Module_1RurezaruRiziMode_ZEB_1Destroy(env, cls, iProcID);
-}
-
-ZEB_EXPORT JNIEXPORT jint JNICALL Java_zeb_ZEB_1Module_ZEB_1Input(JNIEnv* env, jclass cls, jint iProcID,
+ZEB_EXPORT JNIEXPORT jint JNICALL Java_zeb_ZEB_1Module_ZEB_1Input(JNIEnv* env, jclass, jint iProcID,
                                                                   jbyteArray key, jbyteArray value) {
-  return Java_ZEB_1Module_1RurezaruRiziMode_ZEB_1Input(env, cls, iProcID, key, value);
+  return Input(__func__, env, iProcID, key, value);
 }
 
-ZEB_EXPORT JNIEXPORT jbyteArray JNICALL Java_zeb_ZEB_1Module_ZEB_1Output(JNIEnv* env, jclass cls,
-                                                                         jint iProcID, jbyteArray key) {
-  return Java_ZEB_1Module_1RurezaruRiziMode_ZEB_1Output(env, cls, iProcID, key);
+ZEB_EXPORT JNIEXPORT jbyteArray JNICALL Java_zeb_ZEB_1Module_ZEB_1Output(JNIEnv* env, jclass, jint iProcID,
+                                                                         jbyteArray key) {
+  return Output(__func__, env, iProcID, key);
 }
 
-ZEB_EXPORT JNIEXPORT jint JNICALL Java_zeb_ZEB_1Module_ZEB_1Execute(JNIEnv* env, jclass cls, jint iProcID,
+ZEB_EXPORT JNIEXPORT jint JNICALL Java_zeb_ZEB_1Module_ZEB_1Execute(JNIEnv* env, jclass, jint iProcID,
                                                                     jbyteArray work) {
-  return Java_ZEB_1Module_1RurezaruRiziMode_ZEB_1Execute(env, cls, iProcID, work);
+  return Execute(__func__, env, iProcID, work);
 }
 
 } // extern "C"

@@ -1,7 +1,23 @@
 #include "module/ModuleCalls.h"
 
+#include "ZEB_Module.h"
 #include "catalogue/DB_Run_Make.h"
+#include "engine/Run_InputOutput.h"
 #include "module/CGlobalResources.h"
+
+namespace {
+
+// An entry-point call on the instance iProcID: kept busy while fn runs,
+// and the error text published afterwards whatever fn returned.
+template <class Fn> int CallOnInstance(int iProcID, Fn fn) {
+  CBusyHolder info = Run_FindProcInfo(iProcID);
+  if (!info) return ZEB_ERR_UNKNOWN_HANDLE;
+  const int iResult = fn(*info);
+  Run_ErrorInfoPublish(*info);
+  return iResult;
+}
+
+} // namespace
 
 void PrepareModuleCall() { CDBRunCheck::Instance(); }
 
@@ -9,13 +25,22 @@ int Run_Creat() { return CGlobalResources::Instance().Create(); }
 
 int Run_Destroy(int iProcID) {
   CGlobalResources::Instance().RequestDestroy(iProcID);
-  return 0;
+  return ZEB_OK;
+}
+
+int Run_InputAdd(const char* szKey, const char* szValue, int iProcID) {
+  return CallOnInstance(iProcID, [&](CRun_ProcInfo& info) { return Run_InputAdd(info, szKey, szValue); });
+}
+
+int Run_OutputGet(int iProcID, const char* szKey, char* szGetBuf, int iGetBufLen) {
+  return CallOnInstance(
+      iProcID, [&](CRun_ProcInfo& info) { return Run_OutputGet(info, szKey, szGetBuf, iGetBufLen); });
 }
 
 int Run_Cancel(int iProcID) {
   CBusyHolder pInfo = Run_FindProcInfo(iProcID);
-  if (!pInfo) return -2008;
+  if (!pInfo) return ZEB_ERR_UNKNOWN_HANDLE;
   const bool bRunning = pInfo->exchangeSignal.RequestCancel();
   WriteLog(LOG_SY, "[ZEB_Cancel] iProcID[%d], Exchange[%s]", iProcID, bRunning ? "Cancel" : "None");
-  return 0;
+  return ZEB_OK;
 }

@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/Clock.h"
+
 namespace zeb::platform {
 
 // The device behind a configured port name. Port names are resolved here
@@ -32,7 +34,8 @@ enum class SerialEvent {
 
 class SerialDevice {
 public:
-  SerialDevice();
+  // The clock times the write time-out.
+  explicit SerialDevice(const Clock& clock = SystemClock());
   ~SerialDevice();
   SerialDevice(const SerialDevice&) = delete;
   SerialDevice& operator=(const SerialDevice&) = delete;

@@ -9,5 +9,6 @@ namespace zeb::platform {
 std::string Cp949ToTerminal(const std::string& szText);
 std::string TerminalToCp949(const std::string& szText);
 std::string Cp949ToUtf8(const std::string& szText);
+std::string Utf8ToCp949(const std::string& szText);
 
 } // namespace zeb::platform

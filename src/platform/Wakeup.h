@@ -5,8 +5,9 @@
 // them ends the wait.
 #pragma once
 
-#include <cstdint>
 #include <memory>
+
+#include "platform/Clock.h"
 
 namespace zeb::platform {
 
@@ -14,7 +15,7 @@ class CWakeup {
 public:
   enum class EWoken {
     Set,      // Set() was called after the previous wait returned
-    Deadline, // the monotonic clock (MonotonicMs) reached the deadline
+    Deadline, // the deadline came
     Escape,   // ESC was pressed (or posted) in a window of the waiting thread
   };
 
@@ -25,7 +26,7 @@ public:
 
   // Any thread.
   void Set();
-  EWoken WaitUntil(std::uint64_t iDeadlineMs);
+  EWoken WaitUntil(const Deadline& deadline);
 
 private:
   struct State;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ZEB_Module.h"
 #include "engine/Run_ProcInfo.h"
 #include "platform/Platform.h"
 #include "support/Cipher_DES.h"
@@ -272,7 +273,7 @@ int MakeDataKey(CSignReport& report, CRun_ProcInfo& info, const std::string& szK
     std::memcpy(keyBytes.data(), szKey.data() + 4, DES_KEY_SIZE);
   dataKey.assign(DES_KEY_SIZE, 0);
   CDesKey(kek.data()).DecryptBlock(keyBytes.data(), dataKey.data());
-  return 0;
+  return ZEB_OK;
 }
 
 // Hexadecimal text to bytes, escaping undone (up to a zero byte), every
@@ -290,7 +291,7 @@ int DecryptSignData(CSignReport& report, const std::string& szSignData, const Se
   plain.resize(plain.size() / DES_BLOCK_SIZE * DES_BLOCK_SIZE);
   const CDesKey des(dataKey.data());
   for (std::size_t i = 0; i < plain.size(); i += DES_BLOCK_SIZE) des.DecryptBlock(&plain[i], &plain[i]);
-  return 0;
+  return ZEB_OK;
 }
 
 int CheckInputs(CSignReport& report, const std::string& szKey, const std::string& szSignData,
@@ -303,7 +304,7 @@ int CheckInputs(CSignReport& report, const std::string& szKey, const std::string
   if (szSignData.size() < 2 || szSignData.size() > kMaxSignText || szSignData.size() % 2 != 0)
     return report.Fail(__LINE__, "[Error] Data szSignData_v1536_2 Len[%d]",
                        static_cast<int>(szSignData.size()));
-  return 0;
+  return ZEB_OK;
 }
 
 } // namespace
@@ -337,5 +338,5 @@ int SignToBMP(const std::string& szKey, const std::string& szSignData, CRun_Proc
   const SecureBytes file = BitmapFile(*pLayout, canvas);
   if (!zeb::platform::WriteWholeFile(szPath, file.data(), file.size()))
     return report.Fail(__LINE__, "[Error] File Open. [%s]", szPath.c_str());
-  return 0;
+  return ZEB_OK;
 }

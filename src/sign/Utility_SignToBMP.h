@@ -5,9 +5,11 @@
 
 #include <string>
 
+#include "ZEB_Module.h"
+
 class CRun_ProcInfo;
 
-constexpr int SIGN_BMP_ERROR = -3006;
+constexpr int SIGN_BMP_ERROR = ZEB_ERR_SIGN_IMAGE;
 
 // szKey: the 16-character image key; szCompressMethod: key form and
 // decompression, two characters. The old file at the path is deleted first.

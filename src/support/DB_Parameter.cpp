@@ -4,7 +4,9 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <set>
 
+#include "ZEB_Module.h"
 #include "platform/Platform.h"
 #include "platform/Registry.h"
 #include "support/DB_ParameterTable.h"
@@ -27,7 +29,7 @@ constexpr const char* kLogOptionDefault = "PR.SY.151001.";
 constexpr const char* kSecretMask = "********";
 constexpr std::uint32_t kValueBufferSize = 4096;
 constexpr std::size_t kMinCATIDLength = 8;
-constexpr int kNoThreadData = -2010;
+constexpr int kNoThreadData = ZEB_ERR_UNKNOWN_OPTION;
 
 // While RealMode is off, the production host's entries give way to the
 // test host's.
@@ -79,38 +81,74 @@ void LogSetFailure(const std::string& szPath, const char* szName, long lResult) 
            LastComponent(szPath).c_str(), szName, lResult);
 }
 
+void LogReadFailure(const std::string& szPath, long lKeyResult, long lValueResult) {
+  if (lKeyResult != reg::kRegSuccess)
+    WriteLog(LOG_ERR, "[Error Reg_ValueGet] szPath[%s] Open Return[%ld]", LastComponent(szPath).c_str(),
+             lKeyResult);
+  else
+    LogQueryFailure(szPath, lValueResult);
+}
+
+reg::RegistryStringRead ReadOf(const std::string& szPath, const char* szName) {
+  reg::RegistryStringRead read;
+  read.szKeyPath = szPath;
+  read.szName = szName;
+  return read;
+}
+
+reg::RegistryStringRead DataRead(const std::string& szPath) { return ReadOf(szPath, kDataName); }
+
+bool IsRead(const reg::RegistryStringRead& read) {
+  return read.lKeyResult == reg::kRegSuccess && read.lValueResult == reg::kRegSuccess;
+}
+
 // "DATA" of the key; nothing when it cannot be read.
 std::optional<std::string> Reg_ValueGet(const std::string& szPath) {
-  if (long lResult = reg::RegistryOpenKey(szPath); lResult != reg::kRegSuccess) {
-    WriteLog(LOG_ERR, "[Error Reg_ValueGet] szPath[%s] Open Return[%ld]", LastComponent(szPath).c_str(),
-             lResult);
-    return std::nullopt;
-  }
   char buffer[kValueBufferSize];
   std::uint32_t nChars = sizeof buffer;
   const long lResult = reg::RegistryQueryString(szPath, kDataName, buffer, nChars);
   std::optional<std::string> value;
   if (lResult == reg::kRegSuccess)
     value.emplace(buffer);
-  else
-    LogQueryFailure(szPath, lResult);
+  else // the key is looked at only to tell which of them is missing
+    LogReadFailure(szPath, reg::RegistryOpenKey(szPath), lResult);
   WipeBytes(buffer, sizeof buffer);
   return value;
 }
 
-bool Reg_ValueSet(const std::string& szPath, const char* szName, const std::string& szText) {
-  if (reg::RegistryOpenKey(szPath) != reg::kRegSuccess) {
-    if (long lResult = reg::RegistryCreateKey(szPath); lResult != reg::kRegSuccess) {
+// Inside a write transaction: creates the key when needed and stores the
+// text, logging a failure as Reg_ValueSet does.
+long SetInTransaction(reg::RegistryTransaction& transaction, const std::string& szPath, const char* szName,
+                      const std::string& szText) {
+  if (transaction.OpenKey(szPath) != reg::kRegSuccess) {
+    if (long lResult = transaction.CreateKey(szPath); lResult != reg::kRegSuccess) {
       WriteLog(LOG_ERR, "[Error Reg_ValueSet] szPath[%s] Create Return[%ld]", LastComponent(szPath).c_str(),
                lResult);
-      return false;
+      return lResult;
     }
   }
-  if (long lResult = reg::RegistrySetString(szPath, szName, szText.c_str()); lResult != reg::kRegSuccess) {
-    LogSetFailure(szPath, szName, lResult);
-    return false;
-  }
-  return true;
+  const long lResult = transaction.SetString(szPath, szName, szText.c_str());
+  if (lResult != reg::kRegSuccess) LogSetFailure(szPath, szName, lResult);
+  return lResult;
+}
+
+// One write transaction; a failure that the body did not log (the store
+// locked or read-only, the commit failed) is logged against szPath.
+bool WriteLogged(const std::string& szPath, const char* szName,
+                 const std::function<long(reg::RegistryTransaction&, bool& bLogged)>& fnBody) {
+  bool bLogged = false;
+  const long lResult =
+      reg::RegistryWrite([&](reg::RegistryTransaction& transaction) { return fnBody(transaction, bLogged); });
+  if (lResult != reg::kRegSuccess && !bLogged) LogSetFailure(szPath, szName, lResult);
+  return lResult == reg::kRegSuccess;
+}
+
+bool Reg_ValueSet(const std::string& szPath, const char* szName, const std::string& szText) {
+  return WriteLogged(szPath, szName, [&](reg::RegistryTransaction& transaction, bool& bLogged) {
+    const long lResult = SetInTransaction(transaction, szPath, szName, szText);
+    bLogged = lResult != reg::kRegSuccess;
+    return lResult;
+  });
 }
 
 // ---- the parameter table ------------------------------------------------
@@ -203,22 +241,104 @@ const SParaEntry& SettingEntry(int iID) {
   return *pEntry;
 }
 
-// Every setting holds a readable value from here on.
-void InitCheck() {
+// What the first creation of a process checks: every node's description
+// and every setting's value.
+struct SStoredState {
+  std::vector<reg::RegistryStringRead> descriptions; // in table order
+  std::vector<reg::RegistryStringRead> values;       // by setting, from the first
+};
+
+std::vector<reg::RegistryStringRead> SettingReads() {
+  std::vector<reg::RegistryStringRead> reads;
+  for (int iID = PARA_FIRST_SETTING; iID <= PARA_LAST_SETTING; ++iID)
+    reads.push_back(DataRead(SettingEntry(iID).szRegistryPath));
+  return reads;
+}
+
+SStoredState ReadStoredState() {
+  SStoredState state;
+  for (const SParaEntry* pEntry : Table().order)
+    state.descriptions.push_back(ReadOf(DescriptionKey(*pEntry), kDescriptionName));
+  state.values = SettingReads();
+  std::vector<reg::RegistryStringRead> reads = state.descriptions;
+  reads.insert(reads.end(), state.values.begin(), state.values.end());
+  reg::RegistryQueryStrings(reads, kValueBufferSize);
+  auto next = reads.begin();
+  for (auto* pList : {&state.descriptions, &state.values})
+    for (reg::RegistryStringRead& read : *pList) read = *next++;
+  return state;
+}
+
+bool IsComplete(const SStoredState& state) {
+  for (std::size_t i = 0; i < state.descriptions.size(); ++i)
+    if (!IsRead(state.descriptions[i]) || state.descriptions[i].szValue != Table().order[i]->szDescription)
+      return false;
+  for (const reg::RegistryStringRead& read : state.values)
+    if (!IsRead(read)) return false;
+  return true;
+}
+
+// The damaged store this one replaced, or nothing.
+std::optional<std::string> ReplacedStore(reg::RegistryTransaction& transaction) {
+  char buffer[kValueBufferSize];
+  std::uint32_t nChars = sizeof buffer;
+  if (transaction.QueryString(kRoot, reg::kRegReplacedValueName, buffer, nChars) != reg::kRegSuccess)
+    return std::nullopt;
+  return std::string(buffer);
+}
+
+// A serial number already handed out must never be handed out again: the
+// counter gets its default only in a store that never had one, not when the
+// stored one cannot be read or was lost with a damaged file.
+bool MayTakeDefault(reg::RegistryTransaction& transaction, int iID, long lQueryResult) {
+  if (iID != PARA_TransactionSerialNumber) return true;
+  const std::optional<std::string> szReplaced = ReplacedStore(transaction);
+  if (lQueryResult == reg::kRegNotFound && !szReplaced) return true;
+  WriteLog(LOG_ERR,
+           "[Error : TransactionSerialNumber] the stored counter is %s; no serial number is handed out until "
+           "it is set again",
+           szReplaced ? ("lost with " + *szReplaced).c_str() : "unreadable");
+  return false;
+}
+
+// Inside the write transaction: the descriptions that differ, and the
+// default of every setting whose value cannot be read.
+void CompleteInTransaction(reg::RegistryTransaction& transaction, const SStoredState& state) {
+  for (std::size_t i = 0; i < state.descriptions.size(); ++i) {
+    const reg::RegistryStringRead& read = state.descriptions[i];
+    if (!IsRead(read) || read.szValue != Table().order[i]->szDescription)
+      SetInTransaction(transaction, read.szKeyPath, kDescriptionName, Table().order[i]->szDescription);
+  }
   for (int iID = PARA_FIRST_SETTING; iID <= PARA_LAST_SETTING; ++iID) {
     const SParaEntry& entry = SettingEntry(iID);
-    if (!Reg_ValueGet(entry.szRegistryPath)) Reg_ValueSet(entry.szRegistryPath, kDataName, entry.szDefault);
+    char buffer[kValueBufferSize];
+    std::uint32_t nChars = sizeof buffer;
+    const long lQuery = transaction.QueryString(entry.szRegistryPath, kDataName, buffer, nChars);
+    WipeBytes(buffer, sizeof buffer);
+    if (lQuery == reg::kRegSuccess) continue;
+    LogReadFailure(entry.szRegistryPath, transaction.OpenKey(entry.szRegistryPath), lQuery);
+    if (MayTakeDefault(transaction, iID, lQuery))
+      SetInTransaction(transaction, entry.szRegistryPath, kDataName, entry.szDefault);
   }
 }
 
-// Descriptions and values exist in the registry once per process.
+// Every key carries its description and every setting a readable value from
+// here on: checked in one read, completed in one write transaction, once per
+// process for the store of each module folder it uses.
 void PrepareRegistry() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    for (const SParaEntry* pEntry : Table().order)
-      Reg_ValueSet(DescriptionKey(*pEntry), kDescriptionName, pEntry->szDescription);
-    InitCheck();
-  });
+  static std::mutex lock;
+  static std::set<std::string> prepared;
+  std::lock_guard guard(lock);
+  if (prepared.insert(zeb::platform::ModuleFolder()).second) {
+    const SStoredState state = ReadStoredState();
+    if (IsComplete(state)) return;
+    // Single failures are logged and passed over; a transaction that cannot
+    // begin or commit is logged once.
+    WriteLogged(kRoot, kDescriptionName, [&](reg::RegistryTransaction& transaction, bool&) {
+      CompleteInTransaction(transaction, state);
+      return reg::kRegSuccess;
+    });
+  }
 }
 
 void LogGet(int iID, const SParaEntry& entry, const std::string& szValue) {
@@ -240,6 +360,13 @@ bool IsValidCATID(const std::string& szCATID) {
   return std::strlen(szCATID.c_str()) >= kMinCATIDLength && szCATID.find('\\') == std::string::npos;
 }
 
+// What the store does on its own, such as moving a damaged file aside.
+void ReportStoreEvent(const std::string& szMessage) {
+  WriteErrorLogOrStderr("[Error Registry] " + szMessage);
+}
+
+[[maybe_unused]] const bool g_bStoreReports = (reg::RegistrySetReporter(&ReportStoreEvent), true);
+
 // The default instance's snapshot and every access to a snapshot: instances
 // on different threads write into the default one.
 std::mutex g_threadDataLock;
@@ -251,22 +378,44 @@ CParameter::ThreadData* g_pDefaultThreadData = nullptr;
 
 CParameter::CParameter() {
   PrepareRegistry();
+  // The snapshot is one read of the store, so its values belong together.
+  std::vector<reg::RegistryStringRead> reads = SettingReads();
+  reg::RegistryQueryStrings(reads, kValueBufferSize);
   for (int iID = PARA_FIRST_SETTING; iID <= PARA_LAST_SETTING; ++iID) {
-    const std::string& szOptionPath = SettingEntry(iID).szOptionPath;
-    const std::string szValue = GetPara(iID, 1);
+    const SParaEntry& entry = SettingEntry(iID);
+    reg::RegistryStringRead& read = reads[iID - PARA_FIRST_SETTING];
+    if (!IsRead(read)) LogReadFailure(entry.szRegistryPath, read.lKeyResult, read.lValueResult);
+    const std::string szValue = IsRead(read) ? read.szValue : entry.szDefault;
+    WipeString(read.szValue);
+    NoteRealMode(iID, szValue);
     std::lock_guard lock(g_threadDataLock);
-    m_threadData[szOptionPath] = szValue;
-    MirrorToDefault(szOptionPath, szValue);
+    m_threadData[entry.szOptionPath] = szValue;
+    MirrorToDefault(entry.szOptionPath, szValue);
   }
 
-  const std::string szLogOption = GetPara(PARA_LogOption, 1);
+  const std::string szLogOption = SnapshotValue(PARA_LogOption);
   SetLogOptionText(szLogOption);
   if (szLogOption.find(kLogOptionVersionTag) == std::string::npos) {
     SetLogOptionText(kLogOptionDefault);
-    SetPara(PARA_LogOption, kLogOptionDefault, 0);
+    SetPara(PARA_LogOption, kLogOptionDefault, false);
   }
-  SetLogPeriodText(GetPara(PARA_LogPeriod, 1));
-  SetPara(PARA_StateView_Message, "", 0);
+  SetLogPeriodText(SnapshotValue(PARA_LogPeriod));
+  ClearStateViewMessage(IsRead(reads[PARA_StateView_Message - PARA_FIRST_SETTING]));
+}
+
+std::string CParameter::SnapshotValue(int iID) {
+  std::string szValue;
+  GetThreadDataQuietly(SettingEntry(iID).szOptionPath, szValue);
+  return szValue;
+}
+
+void CParameter::ClearStateViewMessage(bool bReadFromStore) {
+  // A message that is stored empty already needs no write.
+  if (!bReadFromStore || !SnapshotValue(PARA_StateView_Message).empty()) {
+    SetPara(PARA_StateView_Message, "", false);
+    return;
+  }
+  LogSet(PARA_StateView_Message, SettingEntry(PARA_StateView_Message), "");
 }
 
 CParameter::~CParameter() {
@@ -288,7 +437,7 @@ void CParameter::NoteRealMode(int iID, const std::string& szValue) {
   if (iID == PARA_RealMode) m_bRealMode = IsTrueText(szValue);
 }
 
-std::string CParameter::GetPara(int iID, int bRaw) {
+std::string CParameter::GetPara(int iID, bool bRaw) {
   if (!bRaw) iID = Redirected(iID, m_bRealMode);
   if (!IsSetting(iID)) return "";
   const SParaEntry& entry = SettingEntry(iID);
@@ -301,7 +450,7 @@ std::string CParameter::GetPara(int iID, int bRaw) {
   return szValue;
 }
 
-std::string CParameter::SetPara(int iID, const std::string& szValue, int bInstanceOnly) {
+std::string CParameter::SetPara(int iID, const std::string& szValue, bool bInstanceOnly) {
   NoteRealMode(iID, szValue);
   iID = Redirected(iID, m_bRealMode);
   if (!IsSetting(iID)) return "";
@@ -314,34 +463,37 @@ std::string CParameter::SetPara(int iID, const std::string& szValue, int bInstan
   return szWritten;
 }
 
-std::string CParameter::ExchangePara(int iID, const std::function<std::string(const std::string&)>& fnNext) {
+std::optional<std::string>
+CParameter::ExchangePara(int iID, const std::function<std::string(const std::string&)>& fnNext) {
   iID = Redirected(iID, m_bRealMode);
   if (!IsSetting(iID)) return "";
   const SParaEntry& entry = SettingEntry(iID);
 
-  bool bExchanged = false;
-  std::string szRead = entry.szDefault, szNext;
-  auto fnStep = [&](long lQuery, const std::string& szStored) {
-    if (lQuery == reg::kRegSuccess)
-      szRead = szStored;
-    else
+  std::optional<std::string> szRead;
+  std::string szNext;
+  auto fnStep = [&](long lQuery, const std::string& szStored) -> std::optional<std::string> {
+    if (lQuery != reg::kRegSuccess) {
       LogQueryFailure(entry.szRegistryPath, lQuery);
-    bExchanged = true;
-    szNext = fnNext(szRead);
+      return std::nullopt; // a value that cannot be read is not replaced by a guess
+    }
+    szRead = szStored;
+    szNext = fnNext(szStored);
     return szNext;
   };
   const long lResult = reg::RegistryExchangeString(entry.szRegistryPath, kDataName, kValueBufferSize, fnStep);
-  if (!bExchanged)
+  if (!szRead && lResult != reg::kRegCancelled)
     LogQueryFailure(entry.szRegistryPath, lResult);
-  else if (lResult != reg::kRegSuccess)
+  else if (szRead && lResult != reg::kRegSuccess)
     LogSetFailure(entry.szRegistryPath, kDataName, lResult);
-  LogGet(iID, entry, szRead);
+  if (szRead) LogGet(iID, entry, *szRead);
 
+  const bool bExchanged = lResult == reg::kRegSuccess;
   if (bExchanged) {
     NoteRealMode(iID, szNext);
     if (HasThreadData()) SetThreadData(entry.szOptionPath, szNext);
   }
-  LogSet(iID, entry, bExchanged && lResult == reg::kRegSuccess ? szNext : "");
+  LogSet(iID, entry, bExchanged ? szNext : "");
+  if (!bExchanged) return std::nullopt;
   return szRead;
 }
 
@@ -351,7 +503,7 @@ int CParameter::SetThreadData(const std::string& szOptionPath, const std::string
     if (auto it = m_threadData.find(szOptionPath); it != m_threadData.end()) {
       it->second = szValue;
       MirrorToDefault(szOptionPath, szValue);
-      return 0;
+      return ZEB_OK;
     }
   }
   WriteLog(LOG_ERR, "[Error SetThreadData] szKey[%s] not find", szOptionPath.c_str());
@@ -359,16 +511,18 @@ int CParameter::SetThreadData(const std::string& szOptionPath, const std::string
 }
 
 int CParameter::GetThreadData(const std::string& szOptionPath, std::string& szValue) {
-  {
-    std::lock_guard lock(g_threadDataLock);
-    if (auto it = m_threadData.find(szOptionPath); it != m_threadData.end()) {
-      szValue = it->second;
-      MirrorToDefault(szOptionPath, szValue);
-      return 0;
-    }
-  }
+  if (GetThreadDataQuietly(szOptionPath, szValue)) return ZEB_OK;
   WriteLog(LOG_ERR, "[Error GetThreadData] szKey[%s] not find", szOptionPath.c_str());
   return kNoThreadData;
+}
+
+bool CParameter::GetThreadDataQuietly(const std::string& szOptionPath, std::string& szValue) {
+  std::lock_guard lock(g_threadDataLock);
+  const auto it = m_threadData.find(szOptionPath);
+  if (it == m_threadData.end()) return false;
+  szValue = it->second;
+  MirrorToDefault(szOptionPath, szValue);
+  return true;
 }
 
 std::string CParameter::GetCATIDPara(const std::string& szCATID, int iID) {

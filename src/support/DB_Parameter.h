@@ -99,8 +99,8 @@ public:
   CParameter(const CParameter&) = delete;
   CParameter& operator=(const CParameter&) = delete;
 
-  std::string GetPara(int iID, int bRaw = 0);
-  std::string SetPara(int iID, const std::string& szValue, int bInstanceOnly);
+  std::string GetPara(int iID, bool bRaw = false);
+  std::string SetPara(int iID, const std::string& szValue, bool bInstanceOnly);
 
   int SetThreadData(const std::string& szOptionPath, const std::string& szValue);
   int GetThreadData(const std::string& szOptionPath, std::string& szValue);
@@ -110,9 +110,11 @@ public:
 
   // Reads the registry value of a setting and replaces it with what
   // fnNext makes of it, in one step that no other instance or process can
-  // interleave with. Returns the value read (the default when none was
-  // stored); the snapshot follows the registry.
-  std::string ExchangePara(int iID, const std::function<std::string(const std::string&)>& fnNext);
+  // interleave with. Returns the value read, or nothing when it could not be
+  // read or its successor not stored (both logged); the snapshot follows the
+  // registry.
+  std::optional<std::string> ExchangePara(int iID,
+                                          const std::function<std::string(const std::string&)>& fnNext);
 
   bool IsRealMode() const { return m_bRealMode; }
   ThreadData& GetThreadDataMap() { return m_threadData; }
@@ -131,6 +133,10 @@ private:
   // the snapshot lock.
   void MirrorToDefault(const std::string& szOptionPath, const std::string& szValue);
   bool HasThreadData() const;
+  // GetThreadData without the log line of a miss.
+  bool GetThreadDataQuietly(const std::string& szOptionPath, std::string& szValue);
+  std::string SnapshotValue(int iID);
+  void ClearStateViewMessage(bool bReadFromStore);
   void NoteRealMode(int iID, const std::string& szValue);
 
   bool m_bRealMode = false;

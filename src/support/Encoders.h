@@ -7,10 +7,11 @@
 #include <cstdint>
 #include <string>
 
+#include "ZEB_Module.h"
 #include "support/SecureBuffer.h"
 
 // Result of Ascii2Hex for a text of odd or negative length.
-constexpr int ASCII2HEX_ERROR_LENGTH = -2013;
+constexpr int ASCII2HEX_ERROR_LENGTH = ZEB_ERR_HEX_ODD;
 
 // Hexadecimal text of iLength characters to iLength / 2 bytes, first digit
 // high; digits in either case, other characters read as 0. Returns the byte

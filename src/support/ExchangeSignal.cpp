@@ -29,8 +29,8 @@ bool CExchangeSignal::TakeCancel() {
 
 void CExchangeSignal::Notify() { m_wakeup.Set(); }
 
-void CExchangeSignal::WaitUntil(std::uint64_t iDeadlineMs) {
-  if (m_wakeup.WaitUntil(iDeadlineMs) != zeb::platform::CWakeup::EWoken::Escape) return;
+void CExchangeSignal::WaitUntil(const zeb::platform::Deadline& deadline) {
+  if (m_wakeup.WaitUntil(deadline) != zeb::platform::CWakeup::EWoken::Escape) return;
   std::lock_guard lock(m_lock);
   if (m_iExchanges > 0) m_bCancel = true;
 }

@@ -6,9 +6,9 @@
 // ESC pressed in one of its windows is a cancel.
 #pragma once
 
-#include <cstdint>
 #include <mutex>
 
+#include "platform/Clock.h"
 #include "platform/Wakeup.h"
 
 class CExchangeSignal {
@@ -28,14 +28,20 @@ public:
 
   // Blocks until Notify or RequestCancel was called after the previous
   // wait returned, ESC was pressed in a window of this thread, or until
-  // the monotonic clock (MonotonicMs) reaches iDeadlineMs.
-  void WaitUntil(std::uint64_t iDeadlineMs);
+  // the deadline comes.
+  void WaitUntil(const zeb::platform::Deadline& deadline);
+
+  // The clock that times the exchanges: the system's unless a test hands
+  // in its own before the exchange begins.
+  const zeb::platform::Clock& Clock() const { return *m_clock; }
+  void UseClock(const zeb::platform::Clock& clock) { m_clock = &clock; }
 
 private:
   std::mutex m_lock;
   zeb::platform::CWakeup m_wakeup;
   bool m_bCancel = false;
   int m_iExchanges = 0;
+  const zeb::platform::Clock* m_clock = &zeb::platform::SystemClock();
 };
 
 // Holds the span of an exchange for the life of a link object.

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 template <class T> struct ZeroingAllocator {
@@ -33,6 +34,26 @@ inline void WipeBytes(void* p, std::size_t n) {
 inline void WipeBytes(SecureBytes& bytes) { WipeBytes(bytes.data(), bytes.size()); }
 
 inline void WipeString(std::string& text) { WipeBytes(text.data(), text.size()); }
+
+// A text that may hold card data or key material: the buffer it holds when
+// it goes is zeroed whole (the unused part and the in-place buffer of short
+// texts included). It is a std::string everywhere else, so code that puts a
+// new text in wipes the old one first (WipeString).
+class SecureString : public std::string {
+public:
+  using std::string::string;
+  using std::string::operator=;
+  SecureString() = default;
+  SecureString(std::string text) : std::string(std::move(text)) {}
+  SecureString(const SecureString&) = default;
+  SecureString(SecureString&&) = default;
+  SecureString& operator=(const SecureString&) = default;
+  SecureString& operator=(SecureString&&) = default;
+  ~SecureString() {
+    resize(capacity());
+    WipeString(*this);
+  }
+};
 
 inline SecureBytes ToSecureBytes(const void* p, std::size_t n) {
   const auto* b = static_cast<const std::uint8_t*>(p);

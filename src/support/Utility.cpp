@@ -84,12 +84,18 @@ std::string LogFolder() { return zeb::platform::ModuleFolder() + "ZEB_ModuleLOG"
 
 std::string LogFilePath() { return LogFolder() + "/" + DayFileName(zeb::platform::Now()); }
 
+// The folders are made only when a line cannot be appended, and the line
+// is tried once more.
+static bool AppendLine(const std::string& szFolder, const std::string& szPath, const std::string& line) {
+  if (zeb::platform::AppendToTextFile(szPath, line)) return true;
+  g_bRootFolderPending = false;
+  MakeDirectory(zeb::platform::ModuleFolder().c_str());
+  MakeDirectory(szFolder.c_str());
+  return zeb::platform::AppendToTextFile(szPath, line);
+}
+
 int WriteLogV(int iCategory, const char* szFormat, va_list args) {
   if (IsFiltered(iCategory) && GetLogOptionText().find(MarkerOf(iCategory)) == std::string::npos) return 0;
-  EnsureModuleFolder();
-  const std::string szFolder = LogFolder();
-  MakeDirectory(szFolder.c_str());
-
   const zeb::platform::LocalTime now = zeb::platform::Now();
   std::string line = StringFormat("%08X/%08X/%02d:%02d:%02d.%03d [%s]\t", zeb::platform::ProcessId(),
                                   zeb::platform::ThreadId(), now.hour, now.minute, now.second,
@@ -97,9 +103,10 @@ int WriteLogV(int iCategory, const char* szFormat, va_list args) {
   line += StringFormatV(szFormat, args);
   line += "|\n";
 
+  const std::string szFolder = LogFolder();
   const std::string szPath = szFolder + "/" + DayFileName(now);
   std::lock_guard lock(g_logLock);
-  return zeb::platform::AppendToTextFile(szPath, line) ? 0 : -1;
+  return AppendLine(szFolder, szPath, line) ? 0 : -1;
 }
 
 int WriteLog(int iCategory, const char* szFormat, ...) {
@@ -112,6 +119,12 @@ int WriteLog(int iCategory, const char* szFormat, ...) {
 
 void WriteErrorLine(const char* szUnit, const char* szFunc, int iLine, const std::string& szMessage) {
   WriteLog(LOG_ERR, ZEB_ERROR_LINE, szMessage.c_str(), szUnit, szFunc, iLine);
+}
+
+void WriteErrorLogOrStderr(const std::string& szText) {
+  if (WriteLog(LOG_ERR, "%s", szText.c_str()) == 0) return;
+  std::fprintf(stderr, "ZEB_Module: %s\n", szText.c_str());
+  std::fflush(stderr);
 }
 
 static int ReadPeriodDays() {

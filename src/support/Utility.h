@@ -5,6 +5,8 @@
 #include <cstdarg>
 #include <string>
 
+#include "platform/Compiler.h"
+
 enum enumLogCategory {
   LOG_PR = 0,  // parameter reads and writes
   LOG_TR = 1,  // request and response frames
@@ -17,19 +19,15 @@ enum enumLogCategory {
 // Suffix of every error line that names its place in the source.
 #define ZEB_ERROR_LINE "%s\t\t\t[file:%s, func:%s, line:%d]"
 
-// The formats are C99's on every system (on Windows the build asks the
-// runtime for them); GCC calls that kind gnu_printf, clang printf.
-#if defined(__clang__)
-#define ZEB_PRINTF(f, a) __attribute__((format(printf, f, a)))
-#else
-#define ZEB_PRINTF(f, a) __attribute__((format(gnu_printf, f, a)))
-#endif
-
 int WriteLog(int iCategory, const char* szFormat, ...) ZEB_PRINTF(2, 3);
 int WriteLogV(int iCategory, const char* szFormat, va_list args);
 
 // Logs an error in the standard error line.
 void WriteErrorLine(const char* szUnit, const char* szFunc, int iLine, const std::string& szMessage);
+
+// Logs the text at the error category; when the log cannot be written
+// either, writes it to the standard error stream, so that it is not lost.
+void WriteErrorLogOrStderr(const std::string& szText);
 
 // Copies of the parameters LogOption and LogPeriod; assigned by the
 // parameter store whenever an instance is created.
@@ -46,6 +44,10 @@ void LogPruning();
 
 // The module folder is made by the first writer that needs it.
 void EnsureModuleFolder();
+
+// Texts from callers and stored values are taken up to their first zero
+// byte, at most this many bytes.
+inline constexpr int kMaxTextLength = 10000;
 
 int STRLEN(int iMaxLength, const char* szText);
 // Switches are on when their text is "true", compared without regard to case.

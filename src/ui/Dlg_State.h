@@ -1,20 +1,22 @@
 // The status window shown while the module waits for the terminal or a
 // device: the running work's name as heading, a short guide text and up to
-// two buttons, the right one cancelling. This is its model; a backend
-// (StateView.h) puts it on screen.
+// two buttons, the right one cancelling. This is its model; a backend of
+// the platform (platform/StateView.h) puts it on screen.
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "engine/Run_ProcInfo.h"
-#include "ui/StateView.h"
+#include "platform/StateView.h"
 
 constexpr int IDD_DLG_STATE = 101;
 
-class CDlg_State {
+class CDlg_State final : public CStateViewModel {
 public:
   enum enumButtonState {
     BUTTON_NONE = 0,
@@ -35,7 +37,7 @@ public:
   bool Create(int iTemplate);
   bool Exists() const { return m_bExists; }
   void ShowWindow(bool bShow);
-  bool IsShown() const { return m_bShown; }
+  bool IsShown() const override { return m_bShown; }
   void DestroyWindow();
 
   // New texts: buttons reset, the window repainted. A non-empty parameter
@@ -46,26 +48,40 @@ public:
   int GetButtonState() const { return m_iButtonState; }
   void ResetButtonState() { m_iButtonState = BUTTON_NONE; }
 
+  // Attaches the sign points (each x << 8 | y, 0xEA in either byte a pen
+  // lift) and repaints: only the points not yet drawn are added to the
+  // window. None detaches them; new texts do too.
+  void SetSignPoints(const std::vector<std::uint16_t>* pPoints);
+
   // From the window system (client coordinates).
-  void OnLButtonDown(int x, int y);
-  void OnLButtonUp(int x, int y);
-  void OnSize(int cx, int cy);
-  void OnPaint();
+  void OnLButtonDown(int x, int y) override;
+  void OnLButtonUp(int x, int y) override;
+  // ESC in the window: cancels the running exchange as the POS's cancel does.
+  void OnEscape() override;
+  void OnSize(int cx, int cy) override;
+  void OnPaint(CStateCanvas& canvas) override;
 
   // What the window shows.
-  const std::string& MainText() const { return m_szMainText; }
-  const std::string& Heading() const { return m_szHeading; }
-  const std::string& DrawnHeading() const { return m_szDrawnHeading; }
-  const std::string& Button1Text() const { return m_szButton1; }
-  const std::string& Button2Text() const { return m_szButton2; }
-  SRect Button1Area() const;
-  SRect Button2Area() const;
-  SRect BodyArea() const { return m_bodyArea; }
+  const std::string& MainText() const override { return m_szMainText; }
+  const std::string& Heading() const override { return m_szHeading; }
+  const std::string& DrawnHeading() const override { return m_szDrawnHeading; }
+  const std::string& Button1Text() const override { return m_szButton1; }
+  const std::string& Button2Text() const override { return m_szButton2; }
+  SRect Button1Area() const override;
+  SRect Button2Area() const override;
+  SRect BodyArea() const override { return m_bodyArea; }
   SRect ClientArea() const { return m_clientArea; }
   SRect WindowRect() const { return {m_iX, m_iY, m_iX + m_iSizeX, m_iY + m_iSizeY}; }
 
+  // The client size of dialog template 101.
+  static SSize TemplateClientSize();
+
 private:
   void OnInitDialog();
+  int PaintHeading(CStateCanvas& canvas);
+  void PaintSignPoints(CStateCanvas& canvas);
+  void PaintMainText(CStateCanvas& canvas);
+  void PaintButtons(CStateCanvas& canvas, int iLineHeight);
 
   CRun_ProcInfo& m_owner;
   CBusyHolder m_ownerHold;
@@ -84,6 +100,8 @@ private:
   SRect m_bodyArea;
   std::atomic<int> m_iButtonState{BUTTON_NONE};
   SRect m_clientArea;
+  const std::vector<std::uint16_t>* m_pSignPoints = nullptr;
+  int m_iPointsDrawn = 1;
   int m_iX;
   int m_iY;
   int m_iSizeX;

@@ -8,8 +8,7 @@
 
 #include "platform/Platform.h"
 #include "platform/TextCodec.h"
-#include "ui/Dlg_State.h"
-#include "ui/StateView.h"
+#include "ui/StateViewConsole.h"
 
 namespace {
 
@@ -30,8 +29,8 @@ std::string OneLine(const std::string& szText) {
 
 class CStateViewConsole final : public CStateViewBackend {
 public:
-  CStateViewConsole(std::unique_ptr<CStateViewBackend> inner, CDlg_State& dlg)
-      : m_inner(std::move(inner)), m_dlg(dlg) {}
+  CStateViewConsole(std::unique_ptr<CStateViewBackend> inner, const CStateViewModel& model)
+      : m_inner(std::move(inner)), m_model(model) {}
 
   bool Create() override { return m_inner->Create(); }
   void Destroy() override {
@@ -39,8 +38,6 @@ public:
     m_szLastLine.clear();
   }
   SSize ScreenSize() const override { return m_inner->ScreenSize(); }
-  SSize TemplateClientSize() const override { return m_inner->TemplateClientSize(); }
-  int LineHeight() const override { return m_inner->LineHeight(); }
   void Place(const SRect& window) override { m_inner->Place(window); }
   void Show(bool bShow) override {
     m_inner->Show(bShow);
@@ -48,14 +45,14 @@ public:
   }
   void Invalidate() override {
     m_inner->Invalidate();
-    if (m_dlg.IsShown()) WriteTexts();
+    if (m_model.IsShown()) WriteTexts();
   }
   void Pump(int iMs, const std::atomic<bool>& bStop) override { m_inner->Pump(iMs, bStop); }
 
 private:
   std::string Line() const {
-    const std::string szHeading = OneLine(m_dlg.Heading());
-    const std::string szMain = OneLine(m_dlg.MainText());
+    const std::string szHeading = OneLine(m_model.Heading());
+    const std::string szMain = OneLine(m_model.MainText());
     const char* szBetween = szHeading.empty() || szMain.empty() ? "" : ": ";
     return "[status] " + szHeading + szBetween + szMain;
   }
@@ -72,14 +69,14 @@ private:
   }
 
   std::unique_ptr<CStateViewBackend> m_inner;
-  CDlg_State& m_dlg;
+  const CStateViewModel& m_model;
   std::string m_szLastLine;
 };
 
 } // namespace
 
 std::unique_ptr<CStateViewBackend> WithConsoleEcho(std::unique_ptr<CStateViewBackend> backend,
-                                                   CDlg_State& dlg) {
+                                                   const CStateViewModel& model) {
   if (zeb::platform::GetEnv(kSwitch).value_or("") != kConsole) return backend;
-  return std::make_unique<CStateViewConsole>(std::move(backend), dlg);
+  return std::make_unique<CStateViewConsole>(std::move(backend), model);
 }

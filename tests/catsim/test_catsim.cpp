@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -14,14 +13,12 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <ctime>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "ChildProcess.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -30,13 +27,8 @@ constexpr int kAnswerMs = 3000; // generous bound for an answer that must come
 constexpr int kSilenceMs = 300; // how long an answer that must not come is looked for
 const char kNow[] = "20240102030405";
 
-long long NowMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
-}
-
-int RemainingMs(long long llDeadline) { return static_cast<int>(std::max(0LL, llDeadline - NowMs())); }
+using zebtest::MonotonicNowMs;
+using zebtest::RemainingMs;
 
 char Lrc(const std::string& szTextAndEtx) {
   unsigned char uLrc = 0;
@@ -75,13 +67,6 @@ std::vector<std::string> SplitFs(const std::string& szText) {
   return parts;
 }
 
-std::string ReadFile(const std::string& szPath) {
-  std::ifstream in(szPath, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
 // The simulator process; its first stdout line is the slave path.
 class Catsim {
 public:
@@ -90,19 +75,8 @@ public:
     m_szFolder = mkdtemp(szFolder);
     m_szRecord = m_szFolder + "/record.txt";
     args.insert(args.begin(), {CATSIM_PATH, "--record", m_szRecord, "--now", kNow});
-    int pipeFds[2];
-    EXPECT_EQ(pipe(pipeFds), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    std::vector<char*> argv;
-    for (std::string& szArg : args) argv.push_back(szArg.data());
-    argv.push_back(nullptr);
-    EXPECT_EQ(posix_spawn(&m_pid, CATSIM_PATH, &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeFds[1]);
-    m_fdOut = pipeFds[0];
+    m_pid = zebtest::SpawnWithStdout(args, m_fdOut);
+    EXPECT_GT(m_pid, 0) << "catsim did not start";
     m_szSlave = ReadFirstLine();
   }
 
@@ -115,7 +89,7 @@ public:
 
   const std::string& Slave() const { return m_szSlave; }
   const std::string& Folder() const { return m_szFolder; }
-  std::string Record() const { return ReadFile(m_szRecord); }
+  std::string Record() const { return zebtest::ReadText(m_szRecord); }
 
   // SIGTERM and the exit status; -1 when it did not end in time.
   int Stop() {
@@ -126,7 +100,7 @@ public:
   // Waits for the process to end on its own: its stdout closes then.
   int WaitExit(int iTimeoutMs) {
     if (m_pid <= 0) return m_iStatus;
-    long long llDeadline = NowMs() + iTimeoutMs;
+    long long llDeadline = MonotonicNowMs() + iTimeoutMs;
     char buffer[256];
     for (;;) {
       pollfd fd{m_fdOut, POLLIN, 0};
@@ -143,7 +117,7 @@ public:
 private:
   std::string ReadFirstLine() {
     std::string szLine;
-    long long llDeadline = NowMs() + kAnswerMs;
+    long long llDeadline = MonotonicNowMs() + kAnswerMs;
     char c = 0;
     while (szLine.empty() || szLine.back() != '\n') {
       pollfd fd{m_fdOut, POLLIN, 0};
@@ -209,7 +183,7 @@ public:
   // Bytes up to and including the LRC after the first ETX.
   std::string ReadFrame(int iTimeoutMs = kAnswerMs) {
     std::string szFrame;
-    long long llDeadline = NowMs() + iTimeoutMs;
+    long long llDeadline = MonotonicNowMs() + iTimeoutMs;
     while (std::optional<char> c = ReadByte(RemainingMs(llDeadline))) {
       szFrame += *c;
       if (szFrame.size() >= 2 && szFrame[szFrame.size() - 2] == ETX) break;
@@ -220,7 +194,7 @@ public:
   // Everything that arrives within the time.
   std::string ReadFor(int iMs) {
     std::string szBytes;
-    long long llDeadline = NowMs() + iMs;
+    long long llDeadline = MonotonicNowMs() + iMs;
     while (std::optional<char> c = ReadByte(RemainingMs(llDeadline))) szBytes += *c;
     return szBytes;
   }
@@ -385,10 +359,10 @@ TEST(Catsim, TrickledResponseIsSpreadOverTime) {
   Catsim catsim({"--trickle", std::to_string(kGapMs)});
   PosLine line(catsim.Slave());
   Enquire(line);
-  long long llSent = NowMs();
+  long long llSent = MonotonicNowMs();
   line.Send(Frame(CreditRequest("D6", "12000")));
   std::string szFrame = line.ReadFrame(30000);
-  long long llElapsed = NowMs() - llSent;
+  long long llElapsed = MonotonicNowMs() - llSent;
   CheckedText(szFrame);
   // The last byte cannot leave before the pauses have passed (2 ms for the
   // millisecond clocks on both sides).

@@ -30,8 +30,8 @@ inline void Reset(CRun_ProcInfo& info) {
   info.szError.clear();
   info.inputs.clear();
   info.inputStorage.clear();
-  info.outputs.clear();
-  info.outputIndex.clear();
+  info.outputs.byName.clear();
+  info.outputs.byIndex.clear();
   info.send.clear();
   info.recv.clear();
   info.pCurrentRunSpec = nullptr;

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Writes the hand-made seed inputs of the fuzz targets:
-#   make_seeds.sh RECV_DIR MANUAL_DIR
+#   make_seeds.sh RECV_DIR MANUAL_DIR WORKS_DIR
 # Receive analyser seeds: one choice byte (see fuzz_recv_analyser.cpp), then
 # the frame. Manual analysis seeds: process, given inputs, offset, an
-# optional work name and a line feed, then the frame text.
+# optional work name and a line feed, then the frame text. Works-file
+# seeds: the example works files and small files with each kind of member.
 set -euo pipefail
 recv="$1"
 manual="$2"
-mkdir -p "$recv" "$manual"
+works="$3"
+mkdir -p "$recv" "$manual" "$works"
 
 FS=$'\x1c'
 
@@ -61,3 +63,11 @@ point_request=$(frame "MQ$(fields 1234567890 "" "" "" "" 01 "" 1 "" "")")
 printf '\x00\x03\x00Util/HexToAscii\n41424' >"$manual/odd_digits"
 printf '\x00\x09\x00Util/HexToAscii\n4142' >"$manual/no_offset"
 printf '\x01\x00\x00A1%s00120000' "$FS" >"$manual/server_raw"
+
+cp "$(dirname "$0")/../../examples/works/"*.json "$works/"
+field='{"key":"Value","label":"","option":63,"length":10,"description":"","level":0}'
+printf '{"lists":{"Body":[%s]},"works":[{"process":"Equipment","name":"Fuzz/Lists","interface":18,"bRecv":false,"request":{"20000":"PaymentTerminal/Header","30000":["Body",%s],"40000":"PaymentTerminal/Tail"}}]}' \
+  "$field" '{"key":"Other","label":"\uAC12","option":56,"length":4,"description":"\uC124\uBA85"}' >"$works/lists.json"
+printf '{"works":[{"process":"ZEB_Server","name":"Fuzz/Host","description":"x","interface":2,"bRecv":true,"inputs":[{"key":"Value","value":"~1"},{"key":"NetCancel","value":"Fuzz/Host"}],"result":[{"key":"Value","required":"0000","return":0}],"request":{"10000":[%s],"20000":[],"30000":[],"91000":[{"key":"NetCancel","label":"","option":63,"length":0,"description":""}]},"response":{"30000":[%s]}}]}' \
+  "$field" "$field" >"$works/host.json"
+printf '{"works":[' >"$works/broken.json"

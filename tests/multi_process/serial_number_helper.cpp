@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
       continue;
     }
     std::vector<char> value(static_cast<std::size_t>(iSize));
-    if (ZEB_Output(iProcID, "Transaction Serial Number", value.data(), iSize) != 0) ++iFailures;
+    if (ZEB_Output(iProcID, "Transaction Serial Number", value.data(), iSize) != ZEB_OK) ++iFailures;
     std::fprintf(out, "%s\n", value.data());
     ZEB_Destroy(iProcID);
   }

@@ -30,7 +30,8 @@ std::string ReadDirect(const char* szKey, const char* szName, DWORD& dwType) {
 
 void WriteDirect(const char* szKey, const char* szName, DWORD dwType, const void* pData, DWORD nSize) {
   HKEY hKey = nullptr;
-  ASSERT_EQ(::RegCreateKeyExA(HKEY_CURRENT_USER, szKey, 0, nullptr, 0, KEY_WRITE, nullptr, &hKey, nullptr), 0);
+  ASSERT_EQ(::RegCreateKeyExA(HKEY_CURRENT_USER, szKey, 0, nullptr, 0, KEY_WRITE, nullptr, &hKey, nullptr),
+            0);
   ASSERT_EQ(::RegSetValueExA(hKey, szName, 0, dwType, static_cast<const BYTE*>(pData), nSize), 0);
   ::RegCloseKey(hKey);
 }
@@ -58,8 +59,8 @@ PROCESS_INFORMATION StartChild() {
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  EXPECT_TRUE(
-      ::CreateProcessA(nullptr, szCommand.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
+  EXPECT_TRUE(::CreateProcessA(nullptr, szCommand.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                               &startup, &process));
   return process;
 }
 
@@ -97,7 +98,9 @@ TEST(Win32Registry, ForeignValuesAreRefusedAsStrings) {
   const struct {
     const char* szName;
     long lResult;
-  } cases[] = {{"Number", kRegInvalidData}, {"Unended", kRegInvalidData}, {"Long", kRegMoreData},
+  } cases[] = {{"Number", kRegInvalidData},
+               {"Unended", kRegInvalidData},
+               {"Long", kRegMoreData},
                {"Absent", kRegNotFound}};
   for (const auto& c : cases) {
     std::uint32_t nChars = sizeof buffer;

@@ -14,7 +14,7 @@
 namespace {
 
 using zeb::platform::CWakeup;
-using zeb::platform::MonotonicMs;
+using zeb::platform::Deadline;
 
 constexpr std::uint64_t kGenerous = 20000; // only to catch a hang
 
@@ -48,9 +48,9 @@ private:
 TEST(Win32Wait, SetFromAnotherThreadWakesTheWait) {
   CWakeup wakeup;
   std::thread setter([&] { wakeup.Set(); });
-  EXPECT_EQ(wakeup.WaitUntil(MonotonicMs() + kGenerous), CWakeup::EWoken::Set);
+  EXPECT_EQ(wakeup.WaitUntil(Deadline(kGenerous)), CWakeup::EWoken::Set);
   setter.join();
-  EXPECT_EQ(wakeup.WaitUntil(MonotonicMs() + 50), CWakeup::EWoken::Deadline);
+  EXPECT_EQ(wakeup.WaitUntil(Deadline(50)), CWakeup::EWoken::Deadline);
 }
 
 TEST(Win32Wait, DispatchesTheThreadsMessagesWhileWaiting) {
@@ -60,7 +60,7 @@ TEST(Win32Wait, DispatchesTheThreadsMessagesWhileWaiting) {
   ::PostMessageA(pos.Handle(), WM_APP, 0, 0);
   ::PostMessageA(pos.Handle(), WM_APP, 0, 0);
   CWakeup wakeup;
-  EXPECT_EQ(wakeup.WaitUntil(MonotonicMs() + 300), CWakeup::EWoken::Deadline);
+  EXPECT_EQ(wakeup.WaitUntil(Deadline(300)), CWakeup::EWoken::Deadline);
   EXPECT_EQ(CPosWindow::Dispatched() - iBefore, 2);
 }
 
@@ -77,7 +77,7 @@ TEST(Win32Wait, EscapeInAWindowOfTheThreadEndsTheWait) {
   for (const auto& c : cases) {
     ::PostMessageA(pos.Handle(), c.uMsg, c.wParam, 0);
     CWakeup wakeup;
-    EXPECT_EQ(wakeup.WaitUntil(MonotonicMs() + 200), c.woken) << c.uMsg << " " << c.wParam;
+    EXPECT_EQ(wakeup.WaitUntil(Deadline(200)), c.woken) << c.uMsg << " " << c.wParam;
     MSG msg{};
     while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
     }
@@ -88,12 +88,12 @@ TEST(Win32Wait, EscapeCancelsTheRunningExchangeOnly) {
   CPosWindow pos;
   CExchangeSignal signal;
   ::PostMessageA(pos.Handle(), WM_CHAR, VK_ESCAPE, 0);
-  signal.WaitUntil(MonotonicMs() + kGenerous);
+  signal.WaitUntil(Deadline(kGenerous));
   EXPECT_FALSE(signal.TakeCancel()) << "no exchange ran";
 
   CExchangeScope exchange(signal);
   ::PostMessageA(pos.Handle(), WM_CHAR, VK_ESCAPE, 0);
-  signal.WaitUntil(MonotonicMs() + kGenerous);
+  signal.WaitUntil(Deadline(kGenerous));
   EXPECT_TRUE(signal.TakeCancel());
   EXPECT_FALSE(signal.TakeCancel());
 }

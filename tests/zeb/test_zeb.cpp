@@ -19,14 +19,16 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <ctime>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "TestSupport.h"
+#include "ZEB_Module.h"
 
 extern char** environ;
 
@@ -34,11 +36,8 @@ namespace {
 
 constexpr int kPatienceMs = 30000; // only catches hangs
 
-long long NowMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
-}
+using zebtest::MonotonicNowMs;
+using zebtest::RemainingMs;
 
 std::string ToCp949(const std::string& szUtf8) {
   iconv_t cd = iconv_open("CP949", "UTF-8");
@@ -96,7 +95,7 @@ public:
   // Reads until stdout (0) or stderr (1) holds the text; false when the
   // stream ended or the patience ran out first.
   bool WaitFor(int iStream, const std::string& szText) {
-    const long long llDeadline = NowMs() + kPatienceMs;
+    const long long llDeadline = MonotonicNowMs() + kPatienceMs;
     while (m_texts[iStream].find(szText) == std::string::npos)
       if (!ReadSome(llDeadline)) return false;
     return true;
@@ -105,7 +104,7 @@ public:
   // Reads both streams to their end and gives the exit status (128 + the
   // signal when a signal ended it, -1 when it did not end in time).
   int Finish() {
-    const long long llDeadline = NowMs() + kPatienceMs;
+    const long long llDeadline = MonotonicNowMs() + kPatienceMs;
     while (ReadSome(llDeadline)) {
     }
     if (m_fds[0] >= 0 || m_fds[1] >= 0) return -1;
@@ -140,7 +139,7 @@ private:
   bool ReadSome(long long llDeadline) {
     pollfd fds[2] = {{m_fds[0], POLLIN, 0}, {m_fds[1], POLLIN, 0}};
     if (m_fds[0] < 0 && m_fds[1] < 0) return false;
-    const int iWait = static_cast<int>(std::max(0LL, llDeadline - NowMs()));
+    const int iWait = RemainingMs(llDeadline);
     const int r = poll(fds, 2, iWait);
     if (r < 0 && errno == EINTR) return true;
     if (r <= 0) return false;
@@ -561,7 +560,7 @@ TEST_F(ZebTest, FailureInJsonIsOneObjectOnStdout) {
   const SRun run = RunZeb({"run", "--json", "PaymentTerminal/NoSuchWork"});
   EXPECT_EQ(run.iStatus, 4);
   const SJson answer = CJsonReader::Parse(run.szOut);
-  EXPECT_EQ(answer["result"].dNumber, -2001);
+  EXPECT_EQ(answer["result"].dNumber, ZEB_ERR_UNKNOWN_WORK);
   EXPECT_EQ(answer["meaning"].szText, "unknown work key");
   EXPECT_EQ(
       answer["outputs"]["ErrorInfo"].szText.rfind("[Miss WorkKey] : Key[PaymentTerminal/NoSuchWork]\r\n", 0),
@@ -653,6 +652,47 @@ TEST_F(ZebTerminalTest, PortsListsTheLinkedPort) {
   EXPECT_EQ(ports[0]["name"].szText, "\\\\.\\COM1");
   EXPECT_EQ(ports[0]["device"].szText, m_szFolder + "ports/COM1");
   EXPECT_EQ(ports[0]["state"].szText, "free");
+}
+
+// Works files are checked without being installed; installed ones are in
+// the guide like the built-in works.
+TEST_F(ZebTest, WorksCheckListsDefectsAndTheGuideShowsInstalledWorks) {
+  const std::string szHost = EXAMPLES_WORKS_DIR "/10-host.json";
+  const std::map<std::string, std::string> utf8 = {{"LC_ALL", "C.UTF-8"}};
+  const SRun good = RunZeb({"works", "check", szHost, EXAMPLES_WORKS_DIR "/20-devices.json"}, utf8);
+  EXPECT_EQ(good.iStatus, 0) << good.szErr;
+  EXPECT_NE(good.szOut.find("10-host.json: ok, 7 works\n"), std::string::npos) << good.szOut;
+  EXPECT_NE(good.szOut.find("20-devices.json: ok, 8 works\n"), std::string::npos) << good.szOut;
+
+  const std::string szClash = m_szFolder + "clash.json";
+  std::ofstream(szClash)
+      << R"({"works":[{"process":"ZEB_Server","name":"Approval/A5","interface":18,"bRecv":false}]})";
+  const SRun bad = RunZeb({"works", "check", szHost, szClash}, utf8);
+  EXPECT_EQ(bad.iStatus, 1);
+  EXPECT_NE(bad.szOut.find("clash.json: refused, 1 defects\n"
+                           "  Work[Approval/A5] Field[] : Work List에서 Name[Approval/A5]가 중복된다.\n"),
+            std::string::npos)
+      << bad.szOut;
+  EXPECT_EQ(RunZeb({"works", "check", szClash}).iStatus, 0) << "alone it clashes with nothing";
+  const SJson json = CJsonReader::Parse(RunZeb({"works", "--json", "check", szHost, szClash}).szOut);
+  ASSERT_EQ(json["files"].items.size(), 2u);
+  EXPECT_EQ(json["files"][0]["works"].dNumber, 7);
+  EXPECT_EQ(json["files"][0]["accepted"].kind, SJson::Kind::Bool);
+  EXPECT_EQ(json["files"][0]["accepted"].dNumber, 1);
+  EXPECT_EQ(json["files"][1]["accepted"].dNumber, 0);
+  EXPECT_EQ(json["files"][1]["defects"][0]["work"].szText, "Approval/A5");
+  EXPECT_EQ(json["files"][1]["defects"][0]["message"].szText, "Work List에서 Name[Approval/A5]가 중복된다.");
+  EXPECT_EQ(RunZeb({"works", "check"}).iStatus, 2);
+
+  EXPECT_EQ(RunZeb({"guide", "ZEB_Server"}).szOut, "") << "checking installed nothing";
+  ::mkdir((m_szFolder + "works").c_str(), 0700);
+  std::ofstream(m_szFolder + "works/10-host.json") << zebtest::ReadText(szHost);
+  const SRun guide = RunZeb({"guide", "ZEB_Server", "Approval/A5"}, utf8);
+  ASSERT_EQ(guide.iStatus, 0) << guide.szErr;
+  EXPECT_NE(guide.szOut.find("10001  Spec                                    2      2  Char 고정"),
+            std::string::npos)
+      << guide.szOut;
+  EXPECT_NE(guide.szOut.find("'A5' 고정"), std::string::npos);
 }
 
 } // namespace

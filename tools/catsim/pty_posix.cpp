@@ -10,11 +10,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/Clock.h"
 #include "platform/Platform.h"
 
 namespace catsim {
@@ -119,7 +121,7 @@ public:
   }
 
   bool Write(const std::uint8_t* pData, std::size_t nSize, int iTimeoutMs) override {
-    std::uint64_t uDeadline = zeb::platform::MonotonicMs() + static_cast<std::uint64_t>(iTimeoutMs);
+    const zeb::platform::Deadline deadline(static_cast<std::uint64_t>(std::max(0, iTimeoutMs)));
     while (nSize > 0 && m_fd >= 0) {
       ssize_t n = ::write(m_fd, pData, nSize);
       m_uLastWriteMs = zeb::platform::MonotonicMs();
@@ -131,7 +133,7 @@ public:
       if (n < 0 && errno == EINTR) continue;
       if (n < 0 && errno != EAGAIN) return false;
       pollfd fd{m_fd, POLLOUT, 0};
-      int iReady = ::poll(&fd, 1, TimeoutUntil(uDeadline));
+      int iReady = ::poll(&fd, 1, deadline.RemainingTimeoutMs());
       if (iReady == 0) return false;
       if (iReady < 0 && errno != EINTR) return false;
     }
@@ -159,9 +161,9 @@ private:
   void WaitUntilTaken() const {
     constexpr std::uint64_t kSettleMs = 20;
     constexpr int kStepMs = 5;
-    std::uint64_t uDeadline = zeb::platform::MonotonicMs() + 1000;
+    const zeb::platform::Deadline giveUp(1000);
     int nWaiting = 0;
-    while (m_fdHeldSlave >= 0 && zeb::platform::MonotonicMs() < uDeadline) {
+    while (m_fdHeldSlave >= 0 && !giveUp.Passed()) {
       bool bSettled = zeb::platform::MonotonicMs() >= m_uLastWriteMs + kSettleMs;
       if (bSettled && (::ioctl(m_fdHeldSlave, FIONREAD, &nWaiting) != 0 || nWaiting == 0)) return;
       ::poll(nullptr, 0, kStepMs);

@@ -80,6 +80,14 @@ CJson CJson::Number(long lValue) {
   return value;
 }
 
+// Written bare, as numbers are.
+CJson CJson::Flag(bool bValue) {
+  CJson value;
+  value.m_kind = Kind::Number;
+  value.m_szScalar = bValue ? "true" : "false";
+  return value;
+}
+
 CJson CJson::Object() {
   CJson value;
   value.m_kind = Kind::Object;

@@ -11,6 +11,7 @@ class CJson {
 public:
   static CJson Text(const std::string& szCp949);
   static CJson Number(long lValue);
+  static CJson Flag(bool bValue);
   static CJson Object();
   static CJson Array();
 

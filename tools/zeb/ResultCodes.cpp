@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "ZEB_Module.h"
+
 namespace {
 
 struct SResultRange {
@@ -11,41 +13,55 @@ struct SResultRange {
   const char* szMeaning;
 };
 
-// Exact codes first, then the ranges they fall in.
+// Exact codes first, then the ranges they fall in. The ranges' ends are the
+// kinds of codes, not codes of their own.
+constexpr int kInputErrorsHigh = -2001, kInputErrorsLow = -2999;
+constexpr int kLayoutErrorsHigh = -3000, kLayoutErrorsLow = -3999;
+constexpr int kHostExchangeHigh = -4000, kHostExchangeLow = -4999;
+constexpr int kHostTransportHigh = -5000, kHostTransportLow = -5999;
+constexpr int kLinkErrorsHigh = -7000, kLinkErrorsLow = -7999;
+
+constexpr int kExitFailed = 1, kExitResultRule = 3, kExitInput = 4, kExitLayout = 5, kExitHost = 6,
+              kExitLink = 7, kExitUnsupported = 8;
+
+constexpr SResultRange Exact(int iCode, int iExitStatus, const char* szMeaning) {
+  return {iCode, iCode, iExitStatus, szMeaning};
+}
+
 const SResultRange kResults[] = {
-    {0, 0, 0, "success"},
-    {-1, -1, 1, "failed: an error was reported (see ErrorInfo)"},
-    {-1000, -1000, 3, "the response does not meet the work's result rule"},
-    {-2001, -2001, 4, "unknown work key"},
-    {-2002, -2002, 4, "a required input is missing"},
-    {-2003, -2003, 4, "an input, process or work name matches nothing in the catalogue"},
-    {-2004, -2004, 4, "an input was given twice or differs from a fixed value"},
-    {-2005, -2005, 4, "an input value is absent or does not fit its field"},
-    {-2008, -2008, 4, "unknown instance handle"},
-    {-2010, -2010, 4, "unknown option path"},
-    {-2011, -2011, 4, "the request is empty"},
-    {-2012, -2012, 4, "the instance could not be initialised"},
-    {-2013, -2013, 4, "hexadecimal text of odd length"},
-    {-2001, -2999, 4, "input or instance error"},
-    {-3002, -3002, 5, "output buffer too small"},
-    {-3003, -3003, 5, "unknown output key"},
-    {-3004, -3004, 5, "a download value is missing from the response"},
-    {-3005, -3005, 5, "no response received"},
-    {-3000, -3999, 5, "the response does not fit the work's layout"},
-    {-4000, -4999, 6, "host exchange error"},
-    {-5000, -5999, 6, "host transport or session error"},
-    {-7001, -7001, 7, "the terminal's port could not be opened"},
-    {-7002, -7002, 7, "writing to the terminal failed"},
-    {-7003, -7003, 7, "the terminal did not answer in time"},
-    {-7004, -7004, 7, "cancelled by the cashier or the POS"},
-    {-7005, -7005, 7, "cancelled by the terminal (DLE)"},
-    {-7006, -7006, 7, "the terminal sent NAK or a damaged frame"},
-    {-7007, -7007, 7, "the terminal answered where only EOT was expected"},
-    {-7008, -7008, 7, "the terminal ended the exchange early (EOT)"},
-    {-7010, -7010, 7, "the receive got into an unknown step"},
-    {-7015, -7015, 7, "the terminal's port closed during the exchange"},
-    {-7000, -7999, 7, "terminal link error"},
-    {-9000, -9000, 8, "the work's interface type is not supported"},
+    Exact(ZEB_OK, 0, "success"),
+    Exact(ZEB_ERR_GENERAL, kExitFailed, "failed: an error was reported (see ErrorInfo)"),
+    Exact(ZEB_ERR_RESULT_RULE, kExitResultRule, "the response does not meet the work's result rule"),
+    Exact(ZEB_ERR_UNKNOWN_WORK, kExitInput, "unknown work key"),
+    Exact(ZEB_ERR_INPUT_MISSING, kExitInput, "a required input is missing"),
+    Exact(ZEB_ERR_NO_MATCH, kExitInput, "an input, process or work name matches nothing in the catalogue"),
+    Exact(ZEB_ERR_INPUT_DUPLICATE, kExitInput, "an input was given twice or differs from a fixed value"),
+    Exact(ZEB_ERR_INPUT_VALUE, kExitInput, "an input value is absent or does not fit its field"),
+    Exact(ZEB_ERR_UNKNOWN_HANDLE, kExitInput, "unknown instance handle"),
+    Exact(ZEB_ERR_UNKNOWN_OPTION, kExitInput, "unknown option path"),
+    Exact(ZEB_ERR_EMPTY_REQUEST, kExitInput, "the request is empty"),
+    Exact(ZEB_ERR_INSTANCE_INIT, kExitInput, "the instance could not be initialised"),
+    Exact(ZEB_ERR_HEX_ODD, kExitInput, "hexadecimal text of odd length"),
+    {kInputErrorsHigh, kInputErrorsLow, kExitInput, "input or instance error"},
+    Exact(ZEB_ERR_OUTPUT_BUFFER, kExitLayout, "output buffer too small"),
+    Exact(ZEB_ERR_UNKNOWN_OUTPUT, kExitLayout, "unknown output key"),
+    Exact(ZEB_ERR_DOWNLOAD_MISSING, kExitLayout, "a download value is missing from the response"),
+    Exact(ZEB_ERR_NO_RESPONSE, kExitLayout, "no response received"),
+    {kLayoutErrorsHigh, kLayoutErrorsLow, kExitLayout, "the response does not fit the work's layout"},
+    {kHostExchangeHigh, kHostExchangeLow, kExitHost, "host exchange error"},
+    {kHostTransportHigh, kHostTransportLow, kExitHost, "host transport or session error"},
+    Exact(ZEB_ERR_PORT_OPEN, kExitLink, "the terminal's port could not be opened"),
+    Exact(ZEB_ERR_PORT_WRITE, kExitLink, "writing to the terminal failed"),
+    Exact(ZEB_ERR_TIMEOUT, kExitLink, "the terminal did not answer in time"),
+    Exact(ZEB_ERR_POS_CANCEL, kExitLink, "cancelled by the cashier or the POS"),
+    Exact(ZEB_ERR_CAT_CANCEL, kExitLink, "cancelled by the terminal (DLE)"),
+    Exact(ZEB_ERR_CAT_NAK, kExitLink, "the terminal sent NAK or a damaged frame"),
+    Exact(ZEB_ERR_UNEXPECTED_FRAME, kExitLink, "the terminal answered where only EOT was expected"),
+    Exact(ZEB_ERR_EARLY_EOT, kExitLink, "the terminal ended the exchange early (EOT)"),
+    Exact(ZEB_ERR_RECV_STEP, kExitLink, "the receive got into an unknown step"),
+    Exact(ZEB_ERR_PORT_CLOSED, kExitLink, "the terminal's port closed during the exchange"),
+    {kLinkErrorsHigh, kLinkErrorsLow, kExitLink, "terminal link error"},
+    Exact(ZEB_ERR_UNSUPPORTED_INTERFACE, kExitUnsupported, "the work's interface type is not supported"),
 };
 
 struct SExitStatus {
@@ -55,14 +71,14 @@ struct SExitStatus {
 
 const SExitStatus kExitStatuses[] = {
     {0, "success"},
-    {1, "the work failed (-1, or a code of no other kind)"},
+    {kExitFailed, "the work failed (-1, or a code of no other kind)"},
     {kExitUsage, "usage error: unknown command or option, missing or malformed argument, unknown setting"},
-    {3, "the response does not meet the work's result rule (-1000)"},
-    {4, "input, work key or instance error (-2001 to -2999)"},
-    {5, "output or response layout error (-3000 to -3999)"},
-    {6, "host link error (-4000 to -5999)"},
-    {7, "terminal link error, cancel included (-7000 to -7999)"},
-    {8, "the work's interface type is not supported (-9000)"},
+    {kExitResultRule, "the response does not meet the work's result rule (-1000)"},
+    {kExitInput, "input, work key or instance error (-2001 to -2999)"},
+    {kExitLayout, "output or response layout error (-3000 to -3999)"},
+    {kExitHost, "host link error (-4000 to -5999)"},
+    {kExitLink, "terminal link error, cancel included (-7000 to -7999)"},
+    {kExitUnsupported, "the work's interface type is not supported (-9000)"},
     {kExitInterrupted, "ended by Ctrl-C"},
 };
 
@@ -81,7 +97,7 @@ std::string ResultMeaning(int iResult) {
 
 int ExitStatusOf(int iResult) {
   const SResultRange* range = Find(iResult);
-  return range ? range->iExitStatus : 1;
+  return range ? range->iExitStatus : kExitFailed;
 }
 
 std::string ExitStatusHelp() {

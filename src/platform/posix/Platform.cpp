@@ -175,10 +175,4 @@ bool StrongRandom(void* pBuffer, std::size_t nSize) {
 // Threads run on until the process is gone: unload clean-up works as ever.
 bool ProcessIsEnding() { return false; }
 
-void FatalStop(const char* szCaption, const char* szMessage) {
-  std::fprintf(stderr, "%s: %s\n", szCaption, szMessage);
-  std::fflush(stderr);
-  std::abort();
-}
-
 } // namespace zeb::platform

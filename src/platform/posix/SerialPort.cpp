@@ -14,6 +14,7 @@
 #include <mutex>
 #include <shared_mutex>
 
+#include "platform/Clock.h"
 #include "platform/Platform.h"
 
 namespace zeb::platform {
@@ -105,9 +106,12 @@ struct SerialDevice::State {
   std::atomic<bool> bLost{false};
   termios line{};
   unsigned iWriteTimeoutPerByte = 0;
+  const Clock* clock = nullptr;
 };
 
-SerialDevice::SerialDevice() : m_state(std::make_unique<State>()) {}
+SerialDevice::SerialDevice(const Clock& clock) : m_state(std::make_unique<State>()) {
+  m_state->clock = &clock;
+}
 
 SerialDevice::~SerialDevice() { Close(); }
 
@@ -179,7 +183,7 @@ std::size_t SerialDevice::Write(const void* pData, std::size_t nCount) {
   if (fd < 0) return 0;
   const auto* p = static_cast<const std::uint8_t*>(pData);
   const std::uint64_t iLimit = static_cast<std::uint64_t>(m_state->iWriteTimeoutPerByte) * nCount;
-  const std::uint64_t iDeadline = MonotonicMs() + iLimit;
+  const Deadline deadline(*m_state->clock, iLimit);
   std::size_t nDone = 0;
   while (nDone < nCount) {
     const ssize_t n = ::write(fd, p + nDone, nCount - nDone);
@@ -191,9 +195,8 @@ std::size_t SerialDevice::Write(const void* pData, std::size_t nCount) {
     if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return 0;
     int iWait = -1;
     if (iLimit > 0) {
-      const std::uint64_t iNow = MonotonicMs();
-      if (iNow >= iDeadline) return nDone;
-      iWait = static_cast<int>(iDeadline - iNow);
+      if (deadline.Passed()) return nDone;
+      iWait = deadline.RemainingTimeoutMs();
     }
     pollfd writable{fd, POLLOUT, 0};
     const int r = ::poll(&writable, 1, iWait);

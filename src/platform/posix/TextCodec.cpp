@@ -77,4 +77,6 @@ std::string TerminalToCp949(const std::string& szText) { return Convert(szText, 
 
 std::string Cp949ToUtf8(const std::string& szText) { return Convert(szText, "CP949", "UTF-8"); }
 
+std::string Utf8ToCp949(const std::string& szText) { return Convert(szText, "UTF-8", "CP949"); }
+
 } // namespace zeb::platform

@@ -5,8 +5,6 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "platform/Platform.h"
-
 namespace zeb::platform {
 
 struct CWakeup::State {
@@ -27,12 +25,11 @@ void CWakeup::Set() {
   m_state->changed.notify_all();
 }
 
-CWakeup::EWoken CWakeup::WaitUntil(std::uint64_t iDeadlineMs) {
+CWakeup::EWoken CWakeup::WaitUntil(const Deadline& deadline) {
   std::unique_lock lock(m_state->lock);
   while (!m_state->bPending) {
-    const std::uint64_t iNow = MonotonicMs();
-    if (iNow >= iDeadlineMs) return EWoken::Deadline;
-    m_state->changed.wait_for(lock, std::chrono::milliseconds(iDeadlineMs - iNow));
+    if (deadline.Passed()) return EWoken::Deadline;
+    deadline.Wait(m_state->changed, lock);
   }
   m_state->bPending = false;
   return EWoken::Set;

@@ -1,4 +1,5 @@
 #include "platform/Platform.h"
+#include "platform/WindowSystem.h"
 
 #include <windows.h>
 
@@ -195,7 +196,7 @@ void FatalStop(const char* szCaption, const char* szMessage) {
   // A console or a redirected standard error keeps the message too.
   std::fprintf(stderr, "%s: %s\n", szCaption, szMessage);
   std::fflush(stderr);
-  ::MessageBoxA(nullptr, szMessage, szCaption, MB_OK | MB_ICONERROR | MB_SYSTEMMODAL | MB_SETFOREGROUND);
+  ScreenWindowSystem()->ShowMessageBox(szCaption, szMessage);
   std::abort();
 }
 

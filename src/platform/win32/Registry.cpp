@@ -1,7 +1,9 @@
 // The module's settings in the current user's registry hive, below
 // HKEY_CURRENT_USER\SOFTWARE\Velmora\Module. The registry is safe for
-// concurrent use; only the read-modify-write of one value needs more: a
-// named mutex, shared by every process of the session, is held around it.
+// concurrent use of single values; what must belong together (a
+// read-modify-write, a set of writes, a set of reads) holds a named mutex
+// shared by every process of the session. The registry has no rollback: the
+// writes of a transaction that fails half-way stay.
 #include "platform/Registry.h"
 
 #include <windows.h>
@@ -15,7 +17,7 @@ namespace zeb::platform {
 
 namespace {
 
-constexpr const char* kExchangeMutex = "Local\\ZEB_Module.RegistryExchange";
+constexpr const char* kExchangeMutex = "Local\\ZEB_Module.RegistryTransaction";
 constexpr DWORD kExchangeTimeoutMs = 5000;
 
 // An open key, closed when it goes.
@@ -97,6 +99,21 @@ private:
   bool m_bHeld = false;
 };
 
+// The calls of a transaction, straight on the registry while the lock is
+// held.
+class CLockedTransaction final : public RegistryTransaction {
+public:
+  long OpenKey(const std::string& szKeyPath) override { return RegistryOpenKey(szKeyPath); }
+  long CreateKey(const std::string& szKeyPath) override { return RegistryCreateKey(szKeyPath); }
+  long QueryString(const std::string& szKeyPath, const std::string& szName, char* pBuffer,
+                   std::uint32_t& nChars) override {
+    return RegistryQueryString(szKeyPath, szName, pBuffer, nChars);
+  }
+  long SetString(const std::string& szKeyPath, const std::string& szName, const char* szText) override {
+    return RegistrySetString(szKeyPath, szName, szText);
+  }
+};
+
 } // namespace
 
 long RegistryOpenKey(const std::string& szKeyPath) {
@@ -164,9 +181,36 @@ long RegistryExchangeString(const std::string& szKeyPath, const std::string& szN
     std::vector<char> buffer(nChars + 1u, '\0');
     std::uint32_t nRead = nChars;
     const long lQuery = QueryString(key, szName, buffer.data(), nRead);
-    const std::string szNext = fnNext(lQuery, lQuery == kRegSuccess ? std::string(buffer.data()) : "");
-    return SetString(key, szName, szNext);
+    const std::optional<std::string> szNext =
+        fnNext(lQuery, lQuery == kRegSuccess ? std::string(buffer.data()) : "");
+    if (!szNext) return kRegCancelled;
+    return SetString(key, szName, *szNext);
   });
 }
+
+long RegistryQueryStrings(std::vector<RegistryStringRead>& reads, std::uint32_t nChars) {
+  CExchangeLock lock;
+  const long lStore = lock.Held() ? kRegSuccess : kRegLockViolation;
+  std::vector<char> buffer(nChars + 1u, '\0');
+  for (RegistryStringRead& read : reads) {
+    read.szValue.clear();
+    read.lKeyResult = lStore == kRegSuccess ? RegistryOpenKey(read.szKeyPath) : lStore;
+    if (read.lKeyResult != kRegSuccess) continue;
+    std::uint32_t nRead = nChars;
+    read.lValueResult = RegistryQueryString(read.szKeyPath, read.szName, buffer.data(), nRead);
+    if (read.lValueResult == kRegSuccess) read.szValue = buffer.data();
+  }
+  return lStore;
+}
+
+long RegistryWrite(const RegistryWriteFn& fnBody) {
+  CExchangeLock lock;
+  if (!lock.Held()) return kRegLockViolation;
+  CLockedTransaction transaction;
+  return fnBody(transaction);
+}
+
+// The registry is never replaced or repaired here: nothing to report.
+void RegistrySetReporter(RegistryReportFn) {}
 
 } // namespace zeb::platform

@@ -77,7 +77,8 @@ struct SerialDevice::State {
   DWORD dwWriteTimeoutPerByte = 0;
 };
 
-SerialDevice::SerialDevice() : m_state(std::make_unique<State>()) {}
+// The driver times the writes (COMMTIMEOUTS), not the clock.
+SerialDevice::SerialDevice(const Clock&) : m_state(std::make_unique<State>()) {}
 
 SerialDevice::~SerialDevice() { Close(); }
 

@@ -49,4 +49,6 @@ std::string TerminalToCp949(const std::string& szText) {
 
 std::string Cp949ToUtf8(const std::string& szText) { return Convert(szText, kCp949, CP_UTF8); }
 
+std::string Utf8ToCp949(const std::string& szText) { return Convert(szText, CP_UTF8, kCp949); }
+
 } // namespace zeb::platform

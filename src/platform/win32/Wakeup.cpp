@@ -5,8 +5,6 @@
 
 #include <windows.h>
 
-#include "platform/Platform.h"
-
 namespace zeb::platform {
 
 namespace {
@@ -29,12 +27,11 @@ CWakeup::~CWakeup() {
 
 void CWakeup::Set() { ::SetEvent(m_state->hEvent); }
 
-CWakeup::EWoken CWakeup::WaitUntil(std::uint64_t iDeadlineMs) {
+CWakeup::EWoken CWakeup::WaitUntil(const Deadline& deadline) {
   for (;;) {
-    const std::uint64_t iNow = MonotonicMs();
-    if (iNow >= iDeadlineMs) return EWoken::Deadline;
-    const std::uint64_t iLeft = iDeadlineMs - iNow;
-    const DWORD dwWait = iLeft >= INFINITE ? INFINITE - 1 : static_cast<DWORD>(iLeft);
+    if (deadline.Passed()) return EWoken::Deadline;
+    // Real time; the loop reads the deadline's clock again.
+    const DWORD dwWait = static_cast<DWORD>(deadline.RemainingTimeoutMs());
     // MWMO_INPUTAVAILABLE: messages already in the queue count too, not
     // only those that arrived since the queue was last looked at.
     const DWORD dwResult =

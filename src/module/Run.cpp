@@ -1,15 +1,17 @@
-#include "engine/Run.h"
+#include "module/Run.h"
 
 #include <cstring>
 #include <memory>
 #include <string>
 
+#include "ZEB_Module.h"
 #include "catalogue/DB_Run_Make.h"
 #include "engine/Run_InputOutput.h"
-#include "engine/Run_Interface.h"
 #include "engine/Run_ProcInfo.h"
 #include "guide/Run_Guide.h"
 #include "module/CGlobalResources.h"
+#include "module/ModuleCalls.h"
+#include "module/Run_InterfaceFactory.h"
 #include "support/DB_Parameter.h"
 #include "support/Utility.h"
 
@@ -18,8 +20,6 @@ namespace {
 constexpr const char* kUnit = "Run";
 constexpr const char* kRealPrefix = "Real";
 constexpr const char* kServerProcess = "ZEB_Server";
-constexpr const char* kNetCancelKey = "NetCancel";
-constexpr int kNoActionInterface = 18;
 
 // Begin and end lines stand between empty lines in the log.
 void LogSeparated(const std::string& szLine) {
@@ -31,7 +31,7 @@ void LogSeparated(const std::string& szLine) {
 // The work key without its "Real" prefix; the prefix chooses RealMode.
 std::string TakeRealPrefix(CRun_ProcInfo& info, std::string szWork) {
   const bool bReal = szWork.starts_with(kRealPrefix);
-  info.Para().SetPara(PARA_RealMode, bReal ? "true" : "false", 0);
+  info.Para().SetPara(PARA_RealMode, bReal ? "true" : "false", false);
   if (bReal) szWork.erase(0, std::strlen(kRealPrefix));
   return szWork;
 }
@@ -61,8 +61,11 @@ int RunWorkKey(CRun_ProcInfo& info, const std::string& szWorkKey) {
   const RunSpec* pSpec = registry.DBRun_FindRunSpec(&info, szProcess, szName);
   if (pSpec == nullptr) {
     info.ReportError(kUnit, "Run_Execute", __LINE__, "[Miss WorkKey] : Key[%s]", szWorkKey.c_str());
+    if (const std::string* pWhy = registry.DBRun_RefusedWork(szWorkKey))
+      info.ReportError(kUnit, "Run_Execute", __LINE__, "[Refused WorkKey] : Key[%s], %s", szWorkKey.c_str(),
+                       pWhy->c_str());
     Run_GuideWorkKeyList(info);
-    return -2001;
+    return ZEB_ERR_UNKNOWN_WORK;
   }
   LinkNetCancel(info, registry, szProcess, *pSpec);
   info.pCurrentRunSpec = pSpec;
@@ -77,7 +80,7 @@ int Run_Execute(int iProcID, const char* szWork) {
   LogPruning();
   LogSeparated(StringFormat("[ZEB_Execute] [%s] Begin", szText.c_str()));
   CBusyHolder info = Run_FindProcInfo(iProcID);
-  if (!info) return -2008;
+  if (!info) return ZEB_ERR_UNKNOWN_HANDLE;
 
   std::string szShown = szText;
   int iResult = 0;
@@ -92,7 +95,7 @@ int Run_Execute(int iProcID, const char* szWork) {
   // An error met earlier in the instance's life makes a success a failure.
   if (!info->szError.empty()) {
     Run_ErrorInfoPublish(*info);
-    if (iResult == 0) iResult = -1;
+    if (iResult == ZEB_OK) iResult = ZEB_ERR_GENERAL;
   }
   LogSeparated(StringFormat("[ZEB_Execute] [%s] End, Result[%d]", szShown.c_str(), iResult));
   return iResult;
@@ -100,12 +103,12 @@ int Run_Execute(int iProcID, const char* szWork) {
 
 int Run_Unit(CRun_ProcInfo& info) {
   const RunSpec& runSpec = *info.pCurrentRunSpec;
-  if (runSpec.iRun_Interface == kNoActionInterface) return 0;
+  if (runSpec.iRun_Interface == RUN_INTERFACE_NONE) return ZEB_OK;
   std::unique_ptr<CRun_Interface> pInterface = CreateRunInterface(runSpec.iRun_Interface);
   if (!pInterface) {
     info.ReportError(kUnit, "Run_Unit", __LINE__, "[Run_Interface] RunSpec[%s], iRun_Interface[%d]",
                      runSpec.szName, runSpec.iRun_Interface);
-    return -9000;
+    return ZEB_ERR_UNSUPPORTED_INTERFACE;
   }
   return pInterface->Run_Unit(info);
 }

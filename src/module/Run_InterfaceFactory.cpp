@@ -1,15 +1,16 @@
-#include <memory>
+#include "module/Run_InterfaceFactory.h"
+
 #include <vector>
 
 #include "cat/Run_Interface_CAT.h"
-#include "engine/Run_Interface.h"
+#include "catalogue/RunSpec.h"
 
 namespace {
 
 // One row per interface class: the interface types it runs.
 struct SInterfaceRow {
-  int iFirstType;
-  int iLastType;
+  enumRunInterface iFirstType;
+  enumRunInterface iLastType;
   std::unique_ptr<CRun_Interface> (*fnCreate)();
 };
 
@@ -20,11 +21,11 @@ template <class TInterface> std::unique_ptr<CRun_Interface> Create() {
 const std::vector<SInterfaceRow>& InterfaceTable() {
   // clang-format off
   static const std::vector<SInterfaceRow> rows = {
-    {3,  3,  Create<CRun_I_CATSingle>},
-    {4,  8,  Create<CRun_I_CATSet>},
-    {9,  9,  Create<CRun_I_CAT_BMP2Data>},
-    {10, 10, Create<CRun_I_CAT_HexToAscii>},
-    {11, 11, Create<CRun_I_CAT_SearchCAT>},
+    {RUN_INTERFACE_CAT_SINGLE,       RUN_INTERFACE_CAT_SINGLE,       Create<CRun_I_CATSingle>},
+    {RUN_INTERFACE_CAT_SET,          RUN_INTERFACE_CAT_SET_ESCAPED,  Create<CRun_I_CATSet>},
+    {RUN_INTERFACE_CAT_BMP2DATA,     RUN_INTERFACE_CAT_BMP2DATA,     Create<CRun_I_CAT_BMP2Data>},
+    {RUN_INTERFACE_CAT_HEX_TO_ASCII, RUN_INTERFACE_CAT_HEX_TO_ASCII, Create<CRun_I_CAT_HexToAscii>},
+    {RUN_INTERFACE_CAT_SEARCH_CAT,   RUN_INTERFACE_CAT_SEARCH_CAT,   Create<CRun_I_CAT_SearchCAT>},
   };
   // clang-format on
   return rows;
