@@ -40,7 +40,7 @@ run_target() {
   wineserver -w
   # One server and one set of the prefix's services for the whole run,
   # started here so that they hold none of ctest's output pipes.
-  wineserver -p
+  wineserver -p >/dev/null 2>&1
   wine cmd /c exit </dev/null >/dev/null 2>&1
   local status=0
   (cd "$here/$dir" && ctest --output-on-failure --timeout 300) || status=1
