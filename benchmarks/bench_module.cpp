@@ -103,6 +103,28 @@ void BM_HexToAscii(benchmark::State& state) {
 }
 BENCHMARK(BM_HexToAscii)->Unit(benchmark::kMicrosecond);
 
+// "Guide" of the credit approval's layout on one instance: every execution
+// rebuilds the outputs that describe each field of request and response.
+void BM_GuideOfCreditApproval(benchmark::State& state) {
+  PassFirstCall();
+  CInstance instance;
+  const int iResult = instance.Run(
+      "Guide", {{"ProcessName", "PaymentTerminal"}, {"SpecName", "RurezaruRizi_Tell/CreditAuth_D6"}});
+  if (iResult != 0) {
+    state.SkipWithError(instance.Failure(iResult).c_str());
+    return;
+  }
+  for (auto _ : state) {
+    if (int iGuide = instance.Run("Guide", {}); iGuide != 0) {
+      state.SkipWithError(instance.Failure(iGuide).c_str());
+      break;
+    }
+  }
+  state.counters["guides/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_GuideOfCreditApproval)->Unit(benchmark::kMicrosecond);
+
 // ZEB_Creat and ZEB_Destroy on one thread, nothing in between: the creation
 // path (snapshot of the settings, the serial number) per instance.
 void BM_CreateDestroy(benchmark::State& state) {

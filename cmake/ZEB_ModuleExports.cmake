@@ -4,15 +4,29 @@
 # decorated names a 32-bit JVM looks for ("_" + name + "@" + bytes).
 # Ordinals in use and kept free are listed in the README ("Windows").
 set(ZEB_C_EXPORTS
+  "ZEB_Version 1001 0"
+  "ZEB_ResultText 1002 4"
   "ZEB_Creat 1003 0"
   "ZEB_Destroy 1004 4"
   "ZEB_Input 2101 12"
   "ZEB_Output 2201 16"
   "ZEB_Execute 2301 8"
   "ZEB_Cancel 2401 4")
-# JNI: the environment and the class come first (8 bytes).
-set(ZEB_JNI_METHODS "ZEB_1Creat 8" "ZEB_1Destroy 12" "ZEB_1Input 20" "ZEB_1Output 16" "ZEB_1Execute 16")
-set(ZEB_JNI_CLASSES "Java_ZEB_1Module_1RurezaruRiziMode_ 1005" "Java_zeb_ZEB_1Module_ 1010")
+# JNI: ordinal, class as the JNI names it, method, argument bytes (the
+# environment and the class come first: 8).
+set(ZEB_JNI_EXPORTS
+  "1005 ZEB_1Module_1RurezaruRiziMode ZEB_1Creat 8"
+  "1006 ZEB_1Module_1RurezaruRiziMode ZEB_1Destroy 12"
+  "1007 ZEB_1Module_1RurezaruRiziMode ZEB_1Input 20"
+  "1008 ZEB_1Module_1RurezaruRiziMode ZEB_1Output 16"
+  "1009 ZEB_1Module_1RurezaruRiziMode ZEB_1Execute 16"
+  "1010 zeb_ZEB_1Module ZEB_1Creat 8"
+  "1011 zeb_ZEB_1Module ZEB_1Destroy 12"
+  "1012 zeb_ZEB_1Module ZEB_1Input 20"
+  "1013 zeb_ZEB_1Module ZEB_1Output 16"
+  "1014 zeb_ZEB_1Module ZEB_1Execute 16"
+  "1015 ZEB_1Module_1RurezaruRiziMode ZEB_1Cancel 12"
+  "1016 zeb_ZEB_1Module ZEB_1Cancel 12")
 
 # One line of a GNU ld .def file: the export name, the symbol behind it
 # (without the leading underscore the linker adds on x86) and the ordinal.
@@ -58,23 +72,19 @@ function(zeb_write_def_file szPath)
     zeb_def_line(szLine ${szName} ${szSymbol} ${iOrdinal})
     string(APPEND szText "${szLine}")
   endforeach()
-  foreach(class ${ZEB_JNI_CLASSES})
-    separate_arguments(class)
-    list(GET class 0 szPrefix)
-    list(GET class 1 iOrdinal)
-    foreach(method ${ZEB_JNI_METHODS})
-      separate_arguments(method)
-      list(GET method 0 szMethod)
-      list(GET method 1 iBytes)
-      set(szName "${szPrefix}${szMethod}")
-      if(bX86)
-        zeb_def_line(szLine "_${szName}@${iBytes}" "${szName}@${iBytes}" ${iOrdinal})
-      else()
-        zeb_def_line(szLine ${szName} ${szName} ${iOrdinal})
-      endif()
-      string(APPEND szText "${szLine}")
-      math(EXPR iOrdinal "${iOrdinal} + 1")
-    endforeach()
+  foreach(row ${ZEB_JNI_EXPORTS})
+    separate_arguments(row)
+    list(GET row 0 iOrdinal)
+    list(GET row 1 szClass)
+    list(GET row 2 szMethod)
+    list(GET row 3 iBytes)
+    set(szName "Java_${szClass}_${szMethod}")
+    if(bX86)
+      zeb_def_line(szLine "_${szName}@${iBytes}" "${szName}@${iBytes}" ${iOrdinal})
+    else()
+      zeb_def_line(szLine ${szName} ${szName} ${iOrdinal})
+    endif()
+    string(APPEND szText "${szLine}")
   endforeach()
   # Rewritten only when it changes, so that a new configure does not relink.
   file(WRITE ${szPath}.new "${szText}")

@@ -21,6 +21,12 @@
 #define ZEB_EXPORT __attribute__((visibility("default")))
 #endif
 
+/* The library's version. CMake's project version is read from these lines. */
+#define ZEB_VERSION_MAJOR 1
+#define ZEB_VERSION_MINOR 0
+#define ZEB_VERSION_PATCH 0
+#define ZEB_VERSION_STRING "1.0.0"
+
 /* Result codes. Every call returns ZEB_OK or one of these; callers compare
  * names, not numbers. The numbers are part of the interface and never
  * change. */
@@ -114,6 +120,14 @@ ZEB_EXPORT int ZEB_CALL ZEB_Execute(int iProcID, const char* szWork);
  * with -7004 and the terminal is told to cancel). A cancel asked while no
  * exchange runs is forgotten. 0, or -2008 (unknown handle). */
 ZEB_EXPORT int ZEB_CALL ZEB_Cancel(int iProcID);
+
+/* The version of the library that is loaded, as ZEB_VERSION_STRING was
+ * when it was built ("1.0.0"). */
+ZEB_EXPORT const char* ZEB_CALL ZEB_Version(void);
+
+/* What a result code means, in English ("unknown work key"); never NULL.
+ * A code of no known kind gives "unknown result". */
+ZEB_EXPORT const char* ZEB_CALL ZEB_ResultText(int iResult);
 
 #ifdef __cplusplus
 }

@@ -7,6 +7,6 @@ jobs="${ZEB_JOBS:-$(nproc)}"
 for target in "i686 build-win32" "x86_64 build-win64"; do
   read -r arch dir <<<"$target"
   cmake -S "$here" -B "$here/$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$here/cmake/toolchain-mingw-$arch.cmake" \
-    -DCMAKE_BUILD_TYPE=Release "$@"
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
   cmake --build "$here/$dir" -j "$jobs"
 done

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang into build-fuzz and runs each for a
-# bounded time: seconds per target as the first argument (default 30).
+# bounded time: seconds per target as the first argument (default 30). The
+# committed seeds stay as they are; what a run learns is kept in
+# build-fuzz/corpus/.
 # Fails when a target finds a crash, an out-of-bounds access, undefined
 # behaviour, a leak or a hang; the input that did it is kept in
 # build-fuzz/findings/ and can be replayed with the target and that file.
@@ -8,7 +10,21 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-30}"
 dir="$here/build-fuzz"
-targets=(fuzz_recv_analyser fuzz_manual_analyze fuzz_works_file)
+# One line per target (tests/fuzz/<target>.cpp, seeds in tests/fuzz/corpus/<target>/).
+targets=(
+  fuzz_recv_analyser
+  fuzz_manual_analyze
+  fuzz_works_file
+  fuzz_recv_machine
+  fuzz_sign_data
+  fuzz_bitmap
+  fuzz_encoders
+  fuzz_input_analysis
+  fuzz_send_builder
+  fuzz_stored_values
+  fuzz_text_codec
+  fuzz_catsim_scenario
+)
 
 CC=clang CXX=clang++ cmake -S "$here" -B "$dir" -G Ninja -DZEB_FUZZ=ON -DZEB_JAVA=OFF >/dev/null
 cmake --build "$dir" -j "$(nproc)" --target "${targets[@]}"
@@ -18,9 +34,7 @@ home="$(mktemp -d)"
 trap 'rm -rf "$home"' EXIT
 export ZEB_MODULE_HOME="$home"
 
-seeds="$dir/seeds"
-bash "$here/tests/fuzz/make_seeds.sh" "$seeds/fuzz_recv_analyser" "$seeds/fuzz_manual_analyze" \
-  "$seeds/fuzz_works_file"
+seeds="$here/tests/fuzz/corpus"
 mkdir -p "$dir/findings"
 
 failed=()

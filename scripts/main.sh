@@ -6,7 +6,8 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$here"
 bash scripts/setup.sh
-bash scripts/build.sh build -DZEB_TESTS=OFF
+source scripts/build-options.sh
+bash scripts/build.sh build "${main_options[@]}"
 
 export ZEB_MODULE_HOME="${ZEB_MODULE_HOME:-$here/build/module-home}"
 mkdir -p "$ZEB_MODULE_HOME/ports"

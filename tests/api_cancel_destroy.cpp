@@ -82,6 +82,14 @@ TEST_F(CancelDestroyTest, AHangUpMidFrameEndsTheWorkAndTheNextExecutionOpensAfre
       << szErrors;
   EXPECT_EQ(gone.WaitExit(), 0);
   ZEB_Destroy(iFirst);
+  // Both opens went to the device the name resolved to first, whatever
+  // serial devices this machine has: never to the fallback of the gone link.
+  const std::string szLogs = Logs();
+  EXPECT_EQ(
+      Count(szLogs, "Port[" + zebtest::ComPort(kTerminalPort) + "] Device[" + m_szFolder + "ports/COM3]|"),
+      2u)
+      << szLogs;
+  EXPECT_EQ(szLogs.find("Device[/dev/ttyS2]"), std::string::npos);
 
   zebtest::CCatsim& back = StartCatsim(kTerminalPort);
   const int iNext = CreditInstance("12000");

@@ -93,4 +93,10 @@ TEST_F(TerminalTest, SearchWithoutTerminalFails) {
   EXPECT_EQ(Execute("PaymentTerminal/Util/SearchCAT", {{"Limit", "0"}}), ZEB_ERR_GENERAL);
 }
 
+TEST_F(TerminalTest, SearchRefusesALimitThatIsNoNumber) {
+  EXPECT_EQ(Execute("PaymentTerminal/Util/SearchCAT", {{"Limit", "2x"}}), ZEB_ERR_INPUT_VALUE);
+  EXPECT_EQ(Output("ErrorInfo"), "[Error Input] : Limit[2x] is not a whole number from 0 to 999\r\n");
+  EXPECT_EQ(Output("Port"), "<-3003>");
+}
+
 } // namespace

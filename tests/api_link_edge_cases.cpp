@@ -111,6 +111,39 @@ const SLinkCase kCases[] = {
      {{"[Error Length : Field[Work Type] Length[2] > Data Length[0]\r\n", 1}},
      {{"ends: completed", 1}},
      {}},
+    // The terminal hangs up right after its EOT: the approval stands.
+    {"HangUpRightAfterTheEot", {"--once"}, "12000", {}, ZEB_OK,
+     {},
+     {{"ends: completed", 1}},
+     {{"Response Code", "0000"}}},
+    {"HangUpAfterTheOnlyExchange", {"--count", "1"}, "12000", {}, ZEB_OK,
+     {},
+     {{"ends: completed", 1}},
+     {{"Response Code", "0000"}}},
+    // A control byte in a text input would let it rewrite other fields.
+    {"FieldSeparatorInTheAmount", {}, "12\x1c" "000", {}, ZEB_ERR_INPUT_VALUE,
+     {{"[Error : Input Value Control Character] Key[30006::Transaction Amount], Position[2], Byte[0x1C]\r\n", 1}},
+     {{"RX 05", 0}},
+     {}},
+    // Settings that are no number in their range end the work before
+    // anything goes on the line.
+    {"TimeOutNotANumber", {}, "12000", {{"@/PaymentTerminal/TimeOut", "abc"}}, ZEB_ERR_INPUT_VALUE,
+     {{"[Error Setting] /PaymentTerminal/TimeOut[abc] is not a whole number from 1 to 2147483647\r\n", 1}},
+     {{"RX 05", 0}},
+     {}},
+    {"TimeOutNegative", {}, "12000", {{"@/PaymentTerminal/TimeOut", "-1"}}, ZEB_ERR_INPUT_VALUE,
+     {{"[Error Setting] /PaymentTerminal/TimeOut[-1] is not a whole number from 1 to 2147483647\r\n", 1}},
+     {{"RX 05", 0}},
+     {}},
+    {"TimeOutZero", {}, "12000", {{"@/PaymentTerminal/TimeOut", "0"}}, ZEB_ERR_INPUT_VALUE,
+     {{"[Error Setting] /PaymentTerminal/TimeOut[0] is not a whole number from 1 to 2147483647\r\n", 1}},
+     {{"RX 05", 0}},
+     {}},
+    {"BaudrateBeyond32Bits", {}, "12000", {{"@/PaymentTerminal/Baudrate", "4294976896"}}, ZEB_ERR_INPUT_VALUE,
+     {{"[Error Setting] /PaymentTerminal/Baudrate[429497****] is not a whole number from 1 to 4294967295\r\n",
+       1}},
+     {{"RX 05", 0}},
+     {}},
     {"ResponseWhereOnlyEotIsDue", {"--rule", "work=F3 : respond"}, nullptr, {{"DATA", "41420A"}}, ZEB_ERR_UNEXPECTED_FRAME,
      {{"Serial Recv Type[LRC] Error\r\n", 1}},
      {{"frame F3 response", 1}},
@@ -186,6 +219,37 @@ TEST_F(LinkTest, ASecondInstanceIsRefusedThePortWhileTheFirstUsesIt) {
   const int iThird = NewInstance(OnTerminalPort({}));
   EXPECT_EQ(ZEB_Execute(iThird, "PaymentTerminal/SYS/ReadyCheck"), ZEB_OK) << Output(iThird, "ErrorInfo");
   for (int iProcID : {iFirst, iSecond, iThird}) ZEB_Destroy(iProcID);
+}
+
+// Read while the exchange runs: the default stands in, with an ERR. line.
+TEST_F(LinkTest, ASettingReadDuringTheExchangeFallsBackToItsDefaultWithAnErrorLine) {
+  // Trickled, the frame spans several passes and so takes a frame deadline.
+  StartCatsim(kTerminalPort, {"--trickle", "2"});
+  Inputs inputs = Credit("12000");
+  inputs.emplace_back("@/PaymentTerminal/TimeOut_RecvComplete", "5s");
+  const int iProcID = NewInstance(inputs);
+  EXPECT_EQ(ZEB_Execute(iProcID, ("PaymentTerminal/" + std::string(kCredit)).c_str()), ZEB_OK);
+  EXPECT_EQ(Output(iProcID, "ErrorInfo"), "<-3003>");
+  ZEB_Destroy(iProcID);
+  EXPECT_NE(
+      Logs().find("[Error Setting] /PaymentTerminal/TimeOut_RecvComplete[5s] is not a whole number from 1 "
+                  "to 2147483647, default[5000] used\t\t\t[file:CAT_Settings"),
+      std::string::npos)
+      << Logs();
+}
+
+// Only device paths and COM names are opened: nothing relative to the
+// working folder, nothing that climbs out of a folder.
+TEST_F(LinkTest, PortNamesOtherThanDevicePathsAndComNamesAreRefused) {
+  for (const char* szPort : {"../../etc/passwd", "ttyS0", "/dev/../etc/passwd", "COM0", ""}) {
+    const int iProcID = NewInstance({{"@/PaymentTerminal/Port", szPort}});
+    EXPECT_EQ(ZEB_Execute(iProcID, "PaymentTerminal/SYS/ReadyCheck"), ZEB_ERR_PORT_OPEN) << szPort;
+    EXPECT_EQ(Output(iProcID, "ErrorInfo"),
+              std::string("[Serial Controller] :: Port name refused, neither a device path nor COMn: [") +
+                  szPort + "]\r\n")
+        << szPort;
+    ZEB_Destroy(iProcID);
+  }
 }
 
 } // namespace

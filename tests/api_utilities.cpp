@@ -2,6 +2,8 @@
 // points, with bitmap files written by the test.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <fstream>
 #include <string>
@@ -59,6 +61,8 @@ TEST_F(UtilityApiTest, HexToAsciiRefusesCountsItCannotAnswer) {
   const Case cases[] = {
       {"AB", "3", "[Error Input] : HexArray[2] < HexLen[3]\r\n"},
       {"AB", "-1", "[Error Input] : HexLen[-1] < 0\r\n"},
+      {"AB", "1x", "[Error Input] : HexLen[1x] is not a whole number from -2147483648 to 2147483647\r\n"},
+      {"AB", "", "[Error Input] : HexLen[] is not a whole number from -2147483648 to 2147483647\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.szHexLen);
@@ -140,6 +144,46 @@ TEST_F(BitmapApiTest, FilesThatAreNoUsableMonochromeBitmap) {
       {szShort, "Image Read Size Error. [" + szShort + "][8][4]"},
       {szEmpty, "Image Size Zero. [" + szEmpty + "]"},
       {szMissing, "BMP File Open Fail. [" + szMissing + "]"},
+  };
+  for (const auto& [szPath, szError] : cases) {
+    SCOPED_TRACE(szPath);
+    EXPECT_EQ(Convert(szPath), ZEB_ERR_GENERAL);
+    EXPECT_EQ(Output("ErrorInfo"), szError + "\r\n");
+    EXPECT_EQ(Output("ImageData"), "<-3003>");
+  }
+}
+
+// Only regular files are read, and none larger than the largest bitmap the
+// terminal takes: a device would be read without end, a pipe never return.
+TEST_F(BitmapApiTest, DevicesPipesAndOversizedFilesAreRefusedBeforeReading) {
+  const std::string szPipe = m_szFolder + "pipe.bmp";
+  ASSERT_EQ(::mkfifo(szPipe.c_str(), 0600), 0);
+  const std::string szHuge = Write("huge.bmp", BitmapFile(8, 2, 1, std::string(1 << 20, '\0')));
+  const std::pair<std::string, std::string> cases[] = {
+      {"/dev/zero", "BMP File Not A Regular File. [/dev/zero]"},
+      {szPipe, "BMP File Not A Regular File. [" + szPipe + "]"},
+      {m_szFolder, "BMP File Not A Regular File. [" + m_szFolder + "]"},
+      {szHuge, "BMP File Too Large. [" + szHuge + "] > [5258] bytes"},
+  };
+  for (const auto& [szPath, szError] : cases) {
+    SCOPED_TRACE(szPath);
+    EXPECT_EQ(Convert(szPath), ZEB_ERR_GENERAL);
+    EXPECT_EQ(Output("ErrorInfo"), szError + "\r\n");
+    EXPECT_EQ(Output("ImageData"), "<-3003>");
+  }
+}
+
+// Larger than 256 x 128 the terminal would get the image cut.
+TEST_F(BitmapApiTest, ImagesBeyondTheTerminalsSizeAreRefused) {
+  const std::string szLargest = Write("largest.bmp", BitmapFile(256, -128, 1, std::string(32 * 128, '\xff')));
+  ASSERT_EQ(Convert(szLargest), ZEB_OK) << Output("ErrorInfo");
+  EXPECT_EQ(Output("ImageData"), std::string(8192, '0'));
+  EXPECT_EQ(Output("Size"), "4100");
+  const std::string szWide = Write("wide.bmp", BitmapFile(257, 1, 1, std::string(36, '\0')));
+  const std::string szTall = Write("tall.bmp", BitmapFile(8, -129, 1, std::string(4 * 129, '\0')));
+  const std::pair<std::string, std::string> cases[] = {
+      {szWide, "Image Too Large. [" + szWide + "][257 x 1] > [256 x 128]"},
+      {szTall, "Image Too Large. [" + szTall + "][8 x 129] > [256 x 128]"},
   };
   for (const auto& [szPath, szError] : cases) {
     SCOPED_TRACE(szPath);

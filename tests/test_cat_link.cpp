@@ -320,6 +320,11 @@ TEST_F(CATLinkTest, AFrameSlowerThanTheFrameTimeOutIsDropped) {
   EXPECT_EQ(Single(true, 3000), ZEB_ERR_TIMEOUT);
   EXPECT_EQ(Errors(), "Serial Recv TimeOut\r\n");
   EXPECT_EQ(Received(), "");
+  // The drop is logged with what had come of the frame.
+  EXPECT_NE(
+      Logs().find("[SY.]\tCAT_RecvWait() TimeOut_RecvComplete[200] : frame dropped, Step[1], DataSize[3]|"),
+      std::string::npos)
+      << Logs();
 }
 
 TEST_F(CATLinkTest, ThePOSCancelsDuringTheWait) {

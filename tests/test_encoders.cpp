@@ -283,3 +283,53 @@ TEST(TextHelpersTest, ForwardSlashesAndDigitCount) {
                {99999, 5}, {100000, 6}, {INT32_MAX, 10}, {INT32_MIN, 10}};
   for (const auto& c : cases) EXPECT_EQ(DigitCount(c.iValue), c.iDigits) << c.iValue;
 }
+
+TEST(MaskDigitRunsTest, DigitsBeyondSixOfARunAreHidden) {
+  const struct {
+    const char* szText;
+    const char* szMasked;
+  } cases[] = {
+      {"4111111111111111", "411111**********"},
+      {"Input[123456]", "Input[123456]"},
+      {"1234567 and 7654321", "123456* and 765432*"},
+      {"9409-1512345678=99", "9409-151234****=99"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MaskedText(c.szText), c.szMasked) << c.szText;
+  // A run carries over from the piece before.
+  std::string szPiece = "12345";
+  std::size_t nRun = 3;
+  MaskDigitRuns(szPiece.data(), szPiece.size(), nRun);
+  EXPECT_EQ(szPiece, "123**");
+  EXPECT_EQ(nRun, 8u);
+}
+
+TEST(ReadDecimalInRangeTest, OnlyWholeNumbersInTheRange) {
+  const struct {
+    const char* szText;
+    bool bRead;
+    std::int64_t iValue;
+  } cases[] = {
+      {"60000", true, 60000},
+      {"+7", true, 7},
+      {"-1", false, 0},
+      {"0", false, 0},
+      {"abc", false, 0},
+      {"1x", false, 0},
+      {" 1", false, 0},
+      {"1 ", false, 0},
+      {"", false, 0},
+      {"-", false, 0},
+      {"4294976896", false, 0},
+      {"99999999999999999999", false, 0},
+      {"4294967295", true, 4294967295LL},
+  };
+  for (const auto& c : cases) {
+    std::int64_t iValue = 0;
+    EXPECT_EQ(ReadDecimalInRange(c.szText, 1, 4294967295LL, iValue), c.bRead) << c.szText;
+    EXPECT_EQ(iValue, c.iValue) << c.szText;
+  }
+  std::int64_t iValue = 0;
+  EXPECT_TRUE(ReadDecimalInRange("-2147483648", INT32_MIN, INT32_MAX, iValue));
+  EXPECT_EQ(iValue, INT32_MIN);
+}

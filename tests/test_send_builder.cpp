@@ -313,6 +313,36 @@ TEST_F(SendBuilderTest, ErrorsStopTheBuildWithTheirMessage) {
        {{"MAC", "0A"}},
        ZEB_ERR_INPUT_VALUE,
        "[Error : Input Value Length Mismatch] Key[30001::MAC], SpecLen[2], FieldLen[2], DataLen[1]"},
+      {"card number given to a fixed field",
+       {{"Work Type", 58, 2, "D1"}},
+       {{"Work Type", "4111111111111111"}},
+       ZEB_ERR_INPUT_DUPLICATE,
+       "[Fixed Input] : Index[30001], Name[Work Type], Value[D1]!=Input[411111**********]"},
+      // A control byte in a text value would cut the frame or rewrite the
+      // fields after it.
+      {"field separator in an amount",
+       {{"Transaction Amount", 60, 12}},
+       {{"Transaction Amount", "12\x1c"
+                               "000"}},
+       ZEB_ERR_INPUT_VALUE,
+       "[Error : Input Value Control Character] Key[30001::Transaction Amount], Position[2], Byte[0x1C]"},
+      {"end of text in a variable field",
+       {{"Name", 63, 10}},
+       {{"Name", "AB\x03"
+                 "C"}},
+       ZEB_ERR_INPUT_VALUE,
+       "[Error : Input Value Control Character] Key[30001::Name], Position[2], Byte[0x03]"},
+      {"line feed in a right-aligned field",
+       {{"Name", 59, 5}},
+       {{"Name", "\n"}},
+       ZEB_ERR_INPUT_VALUE,
+       "[Error : Input Value Control Character] Key[30001::Name], Position[0], Byte[0x0A]"},
+      {"delete in a card data field",
+       {{"Card", 42, 37}},
+       {{"Card", "9409\x7f"
+                 "=1234"}},
+       ZEB_ERR_INPUT_VALUE,
+       "[Error : Input Value Control Character] Key[30001::Card], Position[4], Byte[0x7F]"},
       {"option code 0", {{"X", 0, 1}}, {}, ZEB_ERR_GENERAL, "enumFieldOption 구현 누락이 발견되었다."},
       {"option code 69", {{"X", 69, 1}}, {}, ZEB_ERR_GENERAL, "enumFieldOption 구현 누락이 발견되었다."},
   };
@@ -338,6 +368,21 @@ TEST_F(SendBuilderTest, ErrorsStopTheBuildWithTheirMessage) {
     EXPECT_EQ(Errors(), c.szError + "\r\n") << c.szName;
     EXPECT_EQ(Text(out), "previous") << c.szName << ": the send buffer keeps its content";
   }
+}
+
+// Fields whose option codes carry binary data keep their own rules, and a
+// request that stays inside the module takes any text bytes.
+TEST_F(SendBuilderTest, BinaryFieldsAndLocalRequestsTakeControlBytes) {
+  ExpectFrames({
+      {"hexadecimal data spelling FS and ETX", {"Data", 67, 4}, "1C03", "\x1c\x03"},
+      {"base64 of control bytes", {"B", 65, 8}, "\x1c\x03\x10", "HAMQ"},
+      {"high bytes of Korean text", {"Name", 63, 4}, "\xc7\xd1", "\xc7\xd1"},
+  });
+  File("Hex", "\x1c\x03");
+  SecureBytes out;
+  EXPECT_EQ(Run_MakeSendMsgGroups(Info(), MakeBody({{"Hex", 63, 8}}), out, ETextBytes::Any), ZEB_OK)
+      << Errors();
+  EXPECT_EQ(Text(out), "\x1c\x03");
 }
 
 TEST_F(SendBuilderTest, RequiredSystemValueAndOnlySpacesPass) {

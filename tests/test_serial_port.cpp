@@ -312,12 +312,85 @@ TEST_F(SerialPortTest, AHangUpEndsTheWatchAndClosesThePort) {
   ASSERT_TRUE(WaitFor([&] { return !port.IsOpen(); }));
   std::uint8_t c = 0;
   EXPECT_FALSE(port.QueueGetByte(c));
+  // The owner finds the port gone while it needs it, as a receive does.
+  port.TakeLossReport();
   EXPECT_EQ(Info().szError,
             "[Serial Controller] :: 이벤트를 기다리는 중에 오류가 발생. WaitCommEvent LastErr[5]\r\n");
   EXPECT_NE(Logs().find("RAD4ARORIRA_GLOBAL_MESSAGE wParam[0xFF90]"), std::string::npos);
   // The closer finishes the close; a reopen of the vanished device fails.
   EXPECT_EQ(port.CommPortOpen(pty.SlavePath(), 9600), ZEB_ERR_PORT_OPEN);
   EXPECT_EQ(Count(Logs(), "CommPortClose() Port["), 2u) << "one close, begun and done";
+}
+
+TEST_F(SerialPortTest, APortLostAfterItsLastUseIsLoggedButNotReported) {
+  CPty pty;
+  {
+    CRunExecute_Serial port(Info());
+    ASSERT_EQ(port.CommPortOpen(pty.SlavePath(), 9600), ZEB_OK);
+    pty.CloseMaster();
+    ASSERT_TRUE(WaitFor([&] { return !port.IsOpen(); }));
+    std::uint8_t c = 0;
+    EXPECT_FALSE(port.QueueGetByte(c));
+  }
+  EXPECT_EQ(Info().szError, "");
+  const std::string szLogs = Logs();
+  EXPECT_NE(szLogs.find("WaitCommEvent LastErr[5]\t\t\t[file:RunExecute_Serial"), std::string::npos)
+      << szLogs;
+  EXPECT_NE(szLogs.find("lost after its exchange had ended: logged, not counted"), std::string::npos)
+      << szLogs;
+}
+
+TEST_F(SerialPortTest, AReopenAfterAHangUpGoesToTheDeviceOfTheFirstOpen) {
+  std::filesystem::create_directories(m_szFolder + "ports");
+  const std::string szLink = m_szFolder + "ports/COM7";
+  CPty first;
+  std::filesystem::create_symlink(first.SlavePath(), szLink);
+  CRunExecute_Serial port(Info());
+  ASSERT_EQ(port.CommPortOpen("\\\\.\\COM7", 9600), ZEB_OK) << Info().szError;
+  EXPECT_EQ(port.DevicePath(), szLink);
+  first.CloseMaster();
+  std::filesystem::remove(szLink);
+  ASSERT_TRUE(WaitFor([&] { return !port.IsOpen(); }));
+  // Without its link the name would now mean /dev/ttyS6, whatever that is
+  // on this machine; the re-open stays with the link and finds it gone.
+  Info().szError.clear();
+  EXPECT_EQ(port.CommPortOpen("\\\\.\\COM7", 9600), ZEB_ERR_PORT_OPEN);
+  EXPECT_EQ(port.DevicePath(), szLink);
+  EXPECT_EQ(Info().szError, "[Serial Controller] :: COM Port Open 중에 오류... [\\\\.\\COM7][2]\r\n");
+  port.CommPortClose();
+  // Another name resolves afresh.
+  CPty second;
+  EXPECT_EQ(port.CommPortOpen(second.SlavePath(), 9600), ZEB_OK) << Info().szError;
+  EXPECT_EQ(port.DevicePath(), second.SlavePath());
+}
+
+TEST_F(SerialPortTest, OnlyDevicePathsAndComNamesAreOpened) {
+  const struct {
+    const char* szName;
+    bool bAccepted;
+  } cases[] = {
+      {"/dev/ttyUSB0", true},
+      {"\\\\.\\COM1", true},
+      {"COM12", true},
+      {"com3", true},
+      {"../../etc/passwd", false},
+      {"ttyS0", false},
+      {"dev/ttyS0", false},
+      {"/dev/../etc/passwd", false},
+      {"/dev/./ttyS0", false},
+      {"/dev/serial/..", false},
+      {"", false},
+      {"/", false},
+      {"\\\\.\\COM0", false},
+      {"\\\\.\\COM1x", false},
+      {"\\\\.\\../COM1", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(zeb::platform::IsSerialPortName(c.szName), c.bAccepted) << c.szName;
+  CRunExecute_Serial port(Info());
+  EXPECT_EQ(port.CommPortOpen("../../etc/passwd", 9600), ZEB_ERR_PORT_OPEN);
+  EXPECT_EQ(
+      Info().szError,
+      "[Serial Controller] :: Port name refused, neither a device path nor COMn: [../../etc/passwd]\r\n");
 }
 
 TEST_F(SerialPortTest, CloseDoesNothingWhenClosedAndEndsPromptly) {

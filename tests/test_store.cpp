@@ -194,6 +194,10 @@ TEST_F(InputStorageTest, KeysThatNameNoRequestFieldAreRejected) {
       {"Approval Number", 1, "[Error : Input Key Miss.] CurrentKey[Approval Number]\r\n"},
       {"NetCancel", 1, "[Error : Input Key Miss.] CurrentKey[NetCancel]\r\n"}, // not a frame group
       {"91001", 1, "[Error : Input Key Miss.] CurrentKey[91001]\r\n"},
+      // Indexes are whole numbers; a card number given as a key is masked.
+      {"30002x", 1, "[Error : Input Key Miss.] CurrentKey[30002x]\r\n"},
+      {"4294997298", 1, "[Error : Input Key Miss.] CurrentKey[429499****]\r\n"}, // 2^32 + 30002
+      {"4111111111111111", 1, "[Error : Input Key Miss.] CurrentKey[411111**********]\r\n"},
   };
   for (const Case& c : cases) {
     Info().szError.clear();

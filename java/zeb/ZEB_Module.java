@@ -18,4 +18,11 @@ public class ZEB_Module {
   public static native byte[] ZEB_Output(int iProcID, byte[] szKey);
 
   public static native int ZEB_Execute(int iProcID, byte[] szWork);
+
+  /**
+   * From another thread while ZEB_Execute runs: cancels the exchange with the
+   * terminal as the cashier's ESC does (the execution ends with -7004). 0, or
+   * -2008 for an unknown handle; a cancel while nothing runs is forgotten.
+   */
+  public static native int ZEB_Cancel(int iProcID);
 }

@@ -1,13 +1,15 @@
 #include "cat/RunExecute_CAT.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <limits>
 
+#include "cat/CAT_Settings.h"
 #include "catalogue/DB_Run_Make.h"
 #include "engine/Run_AnalyzeRecvMsg.h"
 #include "engine/Run_InputOutput.h"
 #include "engine/Run_ProcInfo.h"
 #include "platform/Clock.h"
+#include "platform/Platform.h"
 #include "support/DB_Parameter.h"
 #include "support/Utility.h"
 
@@ -19,6 +21,8 @@ constexpr const char* kAnalizeFunc = "CRunExecute_CAT::CAT_RecvDataAnalize";
 constexpr const char* kDLEFunc = "CRunExecute_CAT::Recv_CAT_DLE_Msg";
 constexpr const char* kCancelButton = "취소[ESC]";
 constexpr const char* kLrcMismatch = "LRC 불일치";
+// A window position may be any number; -1 centres it.
+constexpr int kAnyPosition = std::numeric_limits<int>::min();
 
 struct SReasonWord {
   int iResult;
@@ -85,8 +89,8 @@ void ForgetRepeatedFrames(std::string& szError, std::size_t nFrom) {
 CRunExecute_CAT::CRunExecute_CAT(CRun_ProcInfo& owner)
     : m_owner(owner), m_exchange(owner.exchangeSignal),
       m_pSerial(std::make_unique<CRunExecute_Serial>(owner)),
-      m_pStateView(std::make_unique<CDlg_State>(owner, ParaNumber(PARA_CAT_StateView_X),
-                                                ParaNumber(PARA_CAT_StateView_Y), -1, -1)) {}
+      m_pStateView(std::make_unique<CDlg_State>(owner, ParaNumber(PARA_CAT_StateView_X, kAnyPosition),
+                                                ParaNumber(PARA_CAT_StateView_Y, kAnyPosition), -1, -1)) {}
 
 CRunExecute_CAT::~CRunExecute_CAT() {
   m_pSerial->CommPortClose();
@@ -95,8 +99,8 @@ CRunExecute_CAT::~CRunExecute_CAT() {
   m_pStateView.reset();
 }
 
-int CRunExecute_CAT::ParaNumber(int iParaID) const {
-  return std::atoi(m_owner.Para().GetPara(iParaID).c_str());
+int CRunExecute_CAT::ParaNumber(int iParaID, int iMin) const {
+  return static_cast<int>(CAT_SettingOrDefault(m_owner, iParaID, iMin, std::numeric_limits<int>::max()));
 }
 
 void CRunExecute_CAT::ShowStateView(bool bAlwaysShow) {
@@ -221,8 +225,10 @@ int CRunExecute_CAT::CAT_RecvWait(SecureBytes& recv, int iTimeOut) {
   machine.Reset();
   const zeb::platform::Clock& clock = m_owner.exchangeSignal.Clock();
   const zeb::platform::Deadline deadline(clock, static_cast<std::uint64_t>(std::max(0, iTimeOut)));
-  const auto frameTimeout = [this] { return std::max(0, ParaNumber(PARA_CAT_TimeOut_RecvComplete)); };
+  const auto frameTimeout = [this] { return ParaNumber(PARA_CAT_TimeOut_RecvComplete, 1); };
   int iResult = CAT_RECV_MORE;
+  const std::uint64_t iBeginMs = zeb::platform::MonotonicMs();
+  m_pStateView->SetWait(SWaitSpan{iBeginMs, iBeginMs + deadline.RemainingMs()});
   for (;;) {
     if (m_owner.bStop || deadline.Passed()) {
       iResult = ZEB_ERR_TIMEOUT;
@@ -234,7 +240,12 @@ int CRunExecute_CAT::CAT_RecvWait(SecureBytes& recv, int iTimeOut) {
     }
     iResult = CAT_RecvDataAnalize(machine);
     if (iResult != CAT_RECV_MORE) break;
-    machine.Clock(clock.NowMs(), frameTimeout);
+    const int iStep = machine.Step();
+    const auto nSoFar = static_cast<int>(machine.Buffer().size());
+    if (machine.Clock(clock.NowMs(), frameTimeout))
+      // Otherwise a frame lost this way would leave no trace.
+      WriteLog(LOG_SY, "CAT_RecvWait() TimeOut_RecvComplete[%d] : frame dropped, Step[%d], DataSize[%d]",
+               frameTimeout(), iStep, nSoFar);
     if (m_owner.bStop) {
       iResult = ZEB_ERR_TIMEOUT;
       break;
@@ -244,6 +255,7 @@ int CRunExecute_CAT::CAT_RecvWait(SecureBytes& recv, int iTimeOut) {
     m_owner.exchangeSignal.WaitUntil(machine.HasFrameDeadline() ? deadline.EarlierOf(machine.FrameDeadline())
                                                                 : deadline);
   }
+  m_pStateView->SetWait(std::nullopt);
   WriteLog(LOG_SY, "Comm chk Rcv. iRet : %d", iResult);
   return iResult;
 }
@@ -275,6 +287,7 @@ int CRunExecute_CAT::CAT_RecvDataAnalize(CCAT_RecvMachine& machine) {
     return RecvCodeOf(event);
   }
   if (m_pSerial->IsOpen()) return CAT_RECV_MORE;
+  m_pSerial->TakeLossReport();
   m_owner.ReportError(kUnit, kAnalizeFunc, __LINE__,
                       "[Serial Controller] Comm Port Close : Step[%d], DataSize[%d].", machine.Step(),
                       static_cast<int>(machine.Buffer().size()));
@@ -283,7 +296,7 @@ int CRunExecute_CAT::CAT_RecvDataAnalize(CCAT_RecvMachine& machine) {
 
 int CRunExecute_CAT::Recv_CAT_DLE_Msg() {
   SecureBytes message;
-  const int iRecv = CAT_RecvWait(message, ParaNumber(PARA_CAT_TimeOut_RecvDLEMsg));
+  const int iRecv = CAT_RecvWait(message, ParaNumber(PARA_CAT_TimeOut_RecvDLEMsg, 0));
   if (iRecv != CAT_RECV_FRAME) {
     m_owner.ReportError(kUnit, kDLEFunc, __LINE__, "[Fail] CAT DLE MSG Recv :: Ret[%d, 0x%X], Reason[%s].",
                         iRecv, static_cast<unsigned>(iRecv), ReasonWord(iRecv));

@@ -74,7 +74,8 @@ private:
   int JudgeRecv(int iRecv, bool bRecv);
   void CancelOnTerminal();
   bool WriteByte(std::uint8_t cByte);
-  int ParaNumber(int iParaID) const;
+  // A numeric setting from iMin on; its default when it holds no such number.
+  int ParaNumber(int iParaID, int iMin) const;
 
   CRun_ProcInfo& m_owner;
   CExchangeScope m_exchange;

@@ -36,6 +36,32 @@ std::uint8_t TerminalByte(std::uint8_t cBitmap) {
   return cOut;
 }
 
+// The terminal's largest image, and the largest file that can hold it: the
+// file header, the largest information header, a full palette and the
+// pixels of 256 x 128 in rows of 32 bytes.
+constexpr long long kMaxWidth = 256;
+constexpr long long kMaxHeight = 128;
+constexpr std::size_t kMaxFileSize = 14 + 124 + 256 * 4 + 32 * 128;
+
+// The file's bytes, or -1 reported when it is none the conversion reads.
+int ReadBitmapFile(CRun_ProcInfo& info, const std::string& szPath, std::vector<std::uint8_t>& file) {
+  switch (zeb::platform::ReadRegularFile(zeb::platform::ResolveModulePath(szPath), kMaxFileSize, file)) {
+  case zeb::platform::EFileRead::Read:
+    return 0;
+  case zeb::platform::EFileRead::Missing:
+    info.ReportError(kUnit, kFunc, __LINE__, "BMP File Open Fail. [%s]", szPath.c_str());
+    break;
+  case zeb::platform::EFileRead::NotRegular:
+    info.ReportError(kUnit, kFunc, __LINE__, "BMP File Not A Regular File. [%s]", szPath.c_str());
+    break;
+  case zeb::platform::EFileRead::TooLarge:
+    info.ReportError(kUnit, kFunc, __LINE__, "BMP File Too Large. [%s] > [%d] bytes", szPath.c_str(),
+                     static_cast<int>(kMaxFileSize));
+    break;
+  }
+  return ZEB_ERR_GENERAL;
+}
+
 int ClampToInt(long long iValue) {
   return static_cast<int>(std::min<long long>(iValue, std::numeric_limits<int>::max()));
 }
@@ -44,18 +70,21 @@ int ClampToInt(long long iValue) {
 
 int CRunExecute_CAT_Util::CAT_BMP2Data(CRun_ProcInfo& info, const std::string& szPath, int& iWidth,
                                        int& iHeight, SecureBytes& imageData) {
-  const auto file = zeb::platform::ReadWholeFile(zeb::platform::ResolveModulePath(szPath));
-  if (!file) {
-    info.ReportError(kUnit, kFunc, __LINE__, "BMP File Open Fail. [%s]", szPath.c_str());
-    return ZEB_ERR_GENERAL;
-  }
+  std::vector<std::uint8_t> file;
+  if (ReadBitmapFile(info, szPath, file) != 0) return ZEB_ERR_GENERAL;
+  return CAT_BitmapToData(info, szPath, file, iWidth, iHeight, imageData);
+}
+
+int CRunExecute_CAT_Util::CAT_BitmapToData(CRun_ProcInfo& info, const std::string& szPath,
+                                           const std::vector<std::uint8_t>& file, int& iWidth, int& iHeight,
+                                           SecureBytes& imageData) {
   // A file too short for its headers is no bitmap at all.
-  if (file->size() < kHeadersSize || LittleEndian(*file, kBitCountAt, 2) != 1) {
+  if (file.size() < kHeadersSize || LittleEndian(file, kBitCountAt, 2) != 1) {
     info.ReportError(kUnit, kFunc, __LINE__, "Not a monochrome bitmap file. [%s]", szPath.c_str());
     return ZEB_ERR_GENERAL;
   }
-  const auto iFileWidth = static_cast<std::int32_t>(LittleEndian(*file, kWidthAt, 4));
-  const auto iFileHeight = static_cast<std::int32_t>(LittleEndian(*file, kHeightAt, 4));
+  const auto iFileWidth = static_cast<std::int32_t>(LittleEndian(file, kWidthAt, 4));
+  const auto iFileHeight = static_cast<std::int32_t>(LittleEndian(file, kHeightAt, 4));
   // A negative height marks rows stored top-down.
   const bool bTopDown = iFileHeight < 0;
   const long long iRows = bTopDown ? -static_cast<long long>(iFileHeight) : iFileHeight;
@@ -65,8 +94,14 @@ int CRunExecute_CAT_Util::CAT_BMP2Data(CRun_ProcInfo& info, const std::string& s
     info.ReportError(kUnit, kFunc, __LINE__, "Image Size Zero. [%s]", szPath.c_str());
     return ZEB_ERR_GENERAL;
   }
-  const std::size_t iOffset = LittleEndian(*file, kPixelOffsetAt, 4);
-  const long long iAvailable = iOffset < file->size() ? static_cast<long long>(file->size() - iOffset) : 0;
+  // A larger image would reach the terminal cut.
+  if (iFileWidth > kMaxWidth || iRows > kMaxHeight) {
+    info.ReportError(kUnit, kFunc, __LINE__, "Image Too Large. [%s][%d x %lld] > [%lld x %lld]",
+                     szPath.c_str(), iFileWidth, iRows, kMaxWidth, kMaxHeight);
+    return ZEB_ERR_GENERAL;
+  }
+  const std::size_t iOffset = LittleEndian(file, kPixelOffsetAt, 4);
+  const long long iAvailable = iOffset < file.size() ? static_cast<long long>(file.size() - iOffset) : 0;
   if (iAvailable < iDataSize) {
     info.ReportError(kUnit, kFunc, __LINE__, "Image Read Size Error. [%s][%d][%d]", szPath.c_str(),
                      ClampToInt(iDataSize), ClampToInt(iAvailable));
@@ -74,7 +109,7 @@ int CRunExecute_CAT_Util::CAT_BMP2Data(CRun_ProcInfo& info, const std::string& s
   }
 
   SecureBytes out(static_cast<std::size_t>(iDataSize));
-  const std::uint8_t* pPixels = file->data() + iOffset;
+  const std::uint8_t* pPixels = file.data() + iOffset;
   const auto nRow = static_cast<std::size_t>(iRowLength);
   const auto nRows = static_cast<std::size_t>(iRows);
   for (std::size_t iOut = 0; iOut < nRows; ++iOut) {

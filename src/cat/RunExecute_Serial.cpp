@@ -5,6 +5,7 @@
 #include "ZEB_Module.h"
 #include "engine/Run_ProcInfo.h"
 #include "platform/Clock.h"
+#include "platform/SerialDiagnosis.h"
 #include "support/Encoders.h"
 #include "support/SecureBuffer.h"
 #include "support/Utility.h"
@@ -16,8 +17,6 @@ constexpr const char* kOpenFunc = "CRunExecute_Serial::CommPortOpen";
 constexpr const char* kReadFunc = "CRunExecute_Serial::ReadComm";
 constexpr const char* kWatchFunc = "CRunExecute_Serial::ThreadWatchComm";
 constexpr int kSettleMs = 100;
-// Digits of a run beyond these are hidden in the port trace.
-constexpr std::size_t kShownDigits = 6;
 // What the lost port announced to every window on the desktop.
 constexpr unsigned kLostPortMessage = 0xFF90;
 
@@ -26,19 +25,6 @@ constexpr unsigned kLostPortMessage = 0xFF90;
 std::recursive_mutex g_portLock;
 
 void Pause(int iMs) { std::this_thread::sleep_for(std::chrono::milliseconds(iMs)); }
-
-// Decimal digits beyond the first few of a run become "*", so that a card
-// number never reaches the trace; the run carries over from the previous
-// piece of the same direction.
-void MaskDigitRuns(SecureBytes& bytes, std::size_t& nDigitRun) {
-  for (std::uint8_t& c : bytes) {
-    if (c < '0' || c > '9') {
-      nDigitRun = 0;
-    } else if (++nDigitRun > kShownDigits) {
-      c = '*';
-    }
-  }
-}
 
 } // namespace
 
@@ -55,12 +41,14 @@ CRunExecute_Serial::~CRunExecute_Serial() {
   }
   if (closer.joinable()) closer.join();
   TakeWatchReports();
+  ForgetLossReport();
   QueueClear();
 }
 
 int CRunExecute_Serial::CommPortOpen(const std::string& szPortName, std::uint32_t dwBaudRate) {
   std::lock_guard lock(g_portLock);
   TakeWatchReports();
+  ForgetLossReport();
   WriteLog(LOG_SY, "CommPortOpen() Port[%s], Baudrate[%d] 시도", szPortName.c_str(),
            static_cast<int>(dwBaudRate));
   WriteLog(LOG_SY, "[Serial Controller] :: 포트 체크! [%s]", m_bOpen ? "열림" : "닫힘");
@@ -98,15 +86,25 @@ int CRunExecute_Serial::CommPortOpen(const std::string& szPortName, std::uint32_
 }
 
 int CRunExecute_Serial::OpenDevice() {
-  const std::string szDevice = zeb::platform::ResolveSerialPortName(m_szPortName);
-  int iError = m_device.Open(szDevice);
+  if (!zeb::platform::IsSerialPortName(m_szPortName))
+    return FailOpen(__LINE__, StringFormat("[Serial Controller] :: Port name refused, neither a device path "
+                                           "nor COMn: [%s]",
+                                           MaskedText(m_szPortName).c_str()));
+  if (m_szDevice.empty() || m_szResolvedName != m_szPortName) {
+    m_szResolvedName = m_szPortName;
+    m_szDevice = zeb::platform::ResolveSerialPortName(m_szPortName);
+  }
+  // Which device a port name reached is what one asks first when it fails.
+  WriteLog(LOG_SY, "[Serial Controller] :: Port[%s] Device[%s]", m_szPortName.c_str(), m_szDevice.c_str());
+  int iError = m_device.Open(m_szDevice);
   if (zeb::platform::IsSerialAccessDenied(iError)) {
     m_owner.ReportError(kUnit, kOpenFunc, __LINE__, "%s",
                         "[Serial Controller] :: CreateFile(), GetLastError() == ACCESS_DENIED");
     Pause(kSettleMs);
-    iError = m_device.Open(szDevice);
+    iError = m_device.Open(m_szDevice);
   }
   if (iError == 0) return 0;
+  LogCause(zeb::platform::DescribeSerialOpenError(iError, m_szDevice).szWords);
   return FailOpen(__LINE__, StringFormat("[Serial Controller] :: COM Port Open 중에 오류... [%s][%ld]",
                                          m_szPortName.c_str(), static_cast<long>(iError)));
 }
@@ -118,9 +116,16 @@ int CRunExecute_Serial::ConfigureDevice() {
   m_device.SetWriteTimeoutPerByte(m_dwBaudRate > 0 ? 19200 / m_dwBaudRate : 0);
   if (m_device.ReadLineSettings() != 0)
     return FailOpen(__LINE__, "[Serial Controller] :: DCB 설정을 얻어오는 중에 오류... ");
-  if (m_device.WriteLineSettings(m_dwBaudRate) != 0)
+  if (int iError = m_device.WriteLineSettings(m_dwBaudRate); iError != 0) {
+    LogCause(zeb::platform::DescribeSerialSpeedError(iError, m_dwBaudRate).szWords);
     return FailOpen(__LINE__, "[Serial Controller] :: DCB 설정을 저장하는 중에 오류... ");
+  }
   return 0;
+}
+
+void CRunExecute_Serial::LogCause(const std::string& szCause) const {
+  WriteLog(LOG_SY, "[Serial Controller] :: Port[%s] Device[%s] : %s", m_szPortName.c_str(),
+           m_szDevice.c_str(), szCause.c_str());
 }
 
 int CRunExecute_Serial::FailOpen(int iLine, const std::string& szMessage) {
@@ -193,10 +198,7 @@ void CRunExecute_Serial::ThreadWatchComm() {
     const zeb::platform::SerialEvent event = m_device.Wait(iError);
     if (!m_bOpen) break;
     if (event == zeb::platform::SerialEvent::Lost) {
-      ReportFromWatch(kWatchFunc, __LINE__,
-                      StringFormat("[Serial Controller] :: 이벤트를 기다리는 중에 오류가 발생. WaitCommEvent "
-                                   "LastErr[%d]",
-                                   iError));
+      NoteLoss(iError);
       StartCloser();
       WriteLog(LOG_SY, "[Serial Controller] :: RAD4ARORIRA_GLOBAL_MESSAGE wParam[0x%X] lParam[0] Port[%s]",
                kLostPortMessage, m_szPortName.c_str());
@@ -262,13 +264,15 @@ int CRunExecute_Serial::WriteComm(const void* pData, int nCount) {
   const int nSize = nCount > 0 ? nCount : 0;
   LogBytes("[WRITE] [%d] %.*s", static_cast<const std::uint8_t*>(pData), nSize, m_nWriteDigitRun);
   if (nSize == 0) return 0;
-  return static_cast<int>(m_device.Write(pData, static_cast<std::size_t>(nSize)));
+  const auto nWritten = static_cast<int>(m_device.Write(pData, static_cast<std::size_t>(nSize)));
+  if (nWritten == 0) TakeLossReport();
+  return nWritten;
 }
 
 void CRunExecute_Serial::LogBytes(const char* szFormat, const std::uint8_t* pData, int nCount,
                                   std::size_t& nDigitRun) {
   SecureBytes shown = ToSecureBytes(pData, static_cast<std::size_t>(nCount));
-  MaskDigitRuns(shown, nDigitRun);
+  MaskDigitRuns(shown.data(), shown.size(), nDigitRun);
   const SecureBytes text = HexLogText(shown.data(), shown.size());
   WriteLog(LOG_COM, szFormat, nCount, static_cast<int>(text.size()),
            reinterpret_cast<const char*>(text.data()));
@@ -326,4 +330,29 @@ void CRunExecute_Serial::TakeWatchReports() {
     reports.swap(m_watchReports);
   }
   for (const std::string& szMessage : reports) m_owner.szError += szMessage + "\r\n";
+}
+
+void CRunExecute_Serial::NoteLoss(int iError) {
+  const std::string szLoss = StringFormat(
+      "[Serial Controller] :: 이벤트를 기다리는 중에 오류가 발생. WaitCommEvent LastErr[%d]", iError);
+  WriteErrorLine(kUnit, kWatchFunc, __LINE__, szLoss);
+  std::lock_guard lock(m_threadLock);
+  m_szLossReport = szLoss;
+}
+
+void CRunExecute_Serial::TakeLossReport() {
+  std::string szLoss;
+  {
+    std::lock_guard lock(m_threadLock);
+    szLoss.swap(m_szLossReport);
+  }
+  if (!szLoss.empty()) m_owner.szError += szLoss + "\r\n";
+}
+
+void CRunExecute_Serial::ForgetLossReport() {
+  std::lock_guard lock(m_threadLock);
+  if (m_szLossReport.empty()) return;
+  m_szLossReport.clear();
+  WriteLog(LOG_SY, "[Serial Controller] :: Port[%s] lost after its exchange had ended: logged, not counted",
+           m_szPortName.c_str());
 }

@@ -29,6 +29,8 @@ public:
 
   // 0 when opened or open already (name and rate then stay as they are),
   // ZEB_ERR_PORT_OPEN on any failure; a failed open still needs CommPortClose.
+  // A name is resolved to its device once: opening the same name again
+  // (after a hang-up) goes to the same device path, never to another one.
   int CommPortOpen(const std::string& szPortName, std::uint32_t dwBaudRate);
   void CommPortClose();
   // Bytes written; 0 means the write failed.
@@ -45,12 +47,21 @@ public:
   // receive means that the port went away.
   bool IsOpen() const { return m_bOpen; }
   const std::string& PortName() const { return m_szPortName; }
+  // The device path the port name resolved to; "" before the first open.
+  const std::string& DevicePath() const { return m_szDevice; }
+  // The watch thread's report of a lost port goes into the owner's error
+  // text only when the owner finds the port gone while it still needs it
+  // (a receive that finds it closed, a failed write); a port lost after the
+  // exchange ended is only logged.
+  void TakeLossReport();
   std::uint32_t BaudRate() const { return m_dwBaudRate; }
 
 private:
   int OpenDevice();
   int ConfigureDevice();
   int FailOpen(int iLine, const std::string& szMessage);
+  // The cause of a failed open or set-up, in words, in the log.
+  void LogCause(const std::string& szCause) const;
   int ReadComm(std::uint8_t* pBuffer);
   void DrainDriver();
   void ThreadWatchComm();
@@ -65,12 +76,16 @@ private:
   // them into the owner's error text, which only that thread touches.
   void ReportFromWatch(const char* szFunc, int iLine, const std::string& szMessage);
   void TakeWatchReports();
+  void NoteLoss(int iError);
+  void ForgetLossReport();
 
   std::mutex m_queueLock;
   CRun_ProcInfo& m_owner;
   zeb::platform::SerialDevice m_device;
   std::thread m_watchThread;
   std::string m_szPortName;
+  std::string m_szResolvedName; // the port name m_szDevice belongs to
+  std::string m_szDevice;       // the device the name resolved to at its first open
   std::atomic<bool> m_bOpen{false};
   std::uint32_t m_dwBaudRate = 0;
   int m_iWriteIndex = 0;
@@ -82,6 +97,7 @@ private:
   bool m_bWatchRunning = false;
   std::thread m_closeThread;
   std::vector<std::string> m_watchReports;
+  std::string m_szLossReport;
   // Length of the decimal digit run each direction's trace ended in.
   std::size_t m_nWriteDigitRun = 0;
   std::size_t m_nReadDigitRun = 0;

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <thread>
 
+#include "cat/CAT_Settings.h"
 #include "cat/RunExecute_CAT.h"
 #include "cat/RunExecute_CAT_Util.h"
 #include "catalogue/RunSpec.h"
@@ -29,6 +31,9 @@ constexpr const char* kSignReadWork = "Read/Sign_UE";
 constexpr int kMaxRecvDataText = 4096; // "DATA" of a response, in characters
 constexpr int kMaxAsciiLen = 9999;     // largest count "AsciiLen" can hold
 constexpr int kRequestGroups[] = {GROUP_HEADER, GROUP_BODY, GROUP_TAIL};
+constexpr std::int64_t kLargestBaudRate = std::numeric_limits<std::uint32_t>::max();
+constexpr std::int64_t kMaxSearchLimit = 999;                             // "Limit" holds three digits
+constexpr std::int64_t kLargestTimeOut = std::numeric_limits<int>::max(); // ms
 
 void ClearBytes(SecureBytes& bytes) {
   WipeBytes(bytes);
@@ -59,7 +64,16 @@ void AppendField(SecureBytes& recv, const std::string& szText) {
   AppendField(recv, szText.data(), szText.size());
 }
 
-int ParaNumber(CRun_ProcInfo& info, int iParaID) { return ReadDecimal32(info.Para().GetPara(iParaID)); }
+// A numeric input of a utility, read strictly; a text that is no whole
+// number from iMin to iMax is reported under szFunc.
+bool InputNumber(CRun_ProcInfo& info, const char* szFunc, const char* szKey, const std::string& szText,
+                 std::int64_t iMin, std::int64_t iMax, std::int64_t& iValue) {
+  if (ReadDecimalInRange(szText, iMin, iMax, iValue)) return true;
+  info.ReportError(kUnit, szFunc, __LINE__, "[Error Input] : %s[%s] is not a whole number from %lld to %lld",
+                   szKey, MaskedText(szText).c_str(), static_cast<long long>(iMin),
+                   static_cast<long long>(iMax));
+  return false;
+}
 
 // ---- Request ----
 
@@ -99,6 +113,19 @@ void SetLRC(SecureBytes& frame) {
   const std::size_t n = frame.size();
   if (n > 2 && frame[0] == CAT_STX && frame[n - 2] == CAT_ETX)
     frame[n - 1] = XorCheck(frame.data() + 1, n - 2);
+}
+
+// The utilities answer from the inputs themselves: their request never
+// goes on the line, and "Hex" holds raw bytes.
+ETextBytes RequestText(const RunSpec& runSpec) {
+  switch (runSpec.iRun_Interface) {
+  case RUN_INTERFACE_CAT_BMP2DATA:
+  case RUN_INTERFACE_CAT_HEX_TO_ASCII:
+  case RUN_INTERFACE_CAT_SEARCH_CAT:
+    return ETextBytes::Any;
+  default:
+    return ETextBytes::Printable;
+  }
 }
 
 // ---- Response ----
@@ -230,7 +257,9 @@ int CRun_I_CAT::Run_MakeSendMsg(CRun_ProcInfo& info) {
   default:
     break;
   }
-  if (int iResult = Run_MakeSendMsgGroups(info, runSpec.SendGroups, info.send); iResult != 0) return iResult;
+  if (int iResult = Run_MakeSendMsgGroups(info, runSpec.SendGroups, info.send, RequestText(runSpec));
+      iResult != 0)
+    return iResult;
   SetLRC(info.send);
   return 0;
 }
@@ -265,18 +294,22 @@ int CRun_I_CAT::PostCleaning(CRun_ProcInfo& info) {
 }
 
 int CRun_I_CAT::Run_Exchange(CRun_ProcInfo& info, const char* szFunc, CATTransaction fnTransaction) {
+  std::int64_t iBaudRate = 0, iTimeOut = 0;
+  if (int iResult = CAT_SettingNumber(info, PARA_CAT_Baudrate, 1, kLargestBaudRate, iBaudRate); iResult != 0)
+    return iResult;
+  if (int iResult = CAT_SettingNumber(info, PARA_CAT_TimeOut, 1, kLargestTimeOut, iTimeOut); iResult != 0)
+    return iResult;
   // Its destruction closes the port and removes the status window.
   CRunExecute_CAT cat(info);
   const std::string szPort = info.Para().GetPara(PARA_CAT_Port);
-  const auto dwBaudRate = static_cast<std::uint32_t>(ParaNumber(info, PARA_CAT_Baudrate));
-  const int iTimeOut = ParaNumber(info, PARA_CAT_TimeOut);
+  const auto dwBaudRate = static_cast<std::uint32_t>(iBaudRate);
   ClearBytes(info.recv);
   if (info.send.empty()) {
     info.ReportError(kUnit, szFunc, __LINE__, "%s", kSendNull);
     return ZEB_ERR_EMPTY_REQUEST;
   }
   return (cat.*fnTransaction)(szPort, info.send.data(), static_cast<int>(info.send.size()), dwBaudRate,
-                              iTimeOut, info.recv, info.pCurrentRunSpec->bRecv);
+                              static_cast<int>(iTimeOut), info.recv, info.pCurrentRunSpec->bRecv);
 }
 
 // ---- Exchanges ----
@@ -325,7 +358,12 @@ int CRun_I_CAT_HexToAscii::Run_SendRecv(CRun_ProcInfo& info) {
     return ZEB_ERR_GENERAL;
   }
   const SecureBytes* pHexLen = Run_InputStorageFind(info, "HexLen");
-  const int iCount = pHexLen ? ReadDecimal32(TextOf(*pHexLen)) : iHexLength;
+  std::int64_t iGiven = iHexLength;
+  if (pHexLen != nullptr &&
+      !InputNumber(info, kFunc, "HexLen", TextOf(*pHexLen), std::numeric_limits<int>::min(),
+                   std::numeric_limits<int>::max(), iGiven))
+    return ZEB_ERR_INPUT_VALUE;
+  const auto iCount = static_cast<int>(iGiven);
   if (iCount > iHexLength) {
     info.ReportError(kUnit, kFunc, __LINE__, "[Error Input] : HexArray[%d] < HexLen[%d]", iHexLength, iCount);
     return ZEB_ERR_INPUT_VALUE;
@@ -351,15 +389,19 @@ int CRun_I_CAT_HexToAscii::Run_SendRecv(CRun_ProcInfo& info) {
 }
 
 int CRun_I_CAT_SearchCAT::Run_SendRecv(CRun_ProcInfo& info) {
+  std::int64_t iLimit = 0;
+  if (!InputNumber(info, "CRun_I_CAT_SearchCAT::Run_SendRecv", "Limit", TextOf(info.send), 0, kMaxSearchLimit,
+                   iLimit))
+    return ZEB_ERR_INPUT_VALUE;
   // Its destruction closes the port and removes the status window.
   CRunExecute_CAT cat(info);
   cat.ShowStateView(true);
-  const int iLimit = ReadDecimal32(TextOf(info.send));
 
   const std::string szPort = info.Para().GetPara(PARA_CAT_Port);
-  const auto dwBaudRate = static_cast<std::uint32_t>(ParaNumber(info, PARA_CAT_Baudrate));
+  const auto dwBaudRate =
+      static_cast<std::uint32_t>(CAT_SettingOrDefault(info, PARA_CAT_Baudrate, 1, kLargestBaudRate));
   const EProbe eProbe = ProbePort(info, cat, szPort, dwBaudRate);
   if (eProbe == EProbe::Answered) return SearchFound(info, szPort, dwBaudRate);
   if (eProbe == EProbe::Cancelled) return ZEB_ERR_POS_CANCEL;
-  return ScanPorts(info, cat, iLimit);
+  return ScanPorts(info, cat, static_cast<int>(iLimit));
 }

@@ -12,12 +12,15 @@ inline constexpr const char* kModuleVersion = "ZEB_Module_v20150810";
 // the caller gives none.
 inline constexpr const char* kDefaultTimeOut = "1E";
 
+// How a value becomes the field's bytes. Only text goes into the frame as
+// given, so text alone is refused when it holds a control byte; the other
+// conversions carry binary data by design and check their own input.
 enum enumConversion {
-  CONVERSION_TEXT = 0,
-  CONVERSION_HEX = 1,
-  CONVERSION_BIG_ENDIAN = 2,
-  CONVERSION_LITTLE_ENDIAN = 3,
-  CONVERSION_BASE64 = 4,
+  CONVERSION_TEXT = 0,          // printable characters as they are
+  CONVERSION_HEX = 1,           // hexadecimal text to the bytes it spells
+  CONVERSION_BIG_ENDIAN = 2,    // a decimal number in binary
+  CONVERSION_LITTLE_ENDIAN = 3, // a decimal number in binary
+  CONVERSION_BASE64 = 4,        // any bytes as Base64 text
 };
 
 // How many bytes a field takes in a request frame.

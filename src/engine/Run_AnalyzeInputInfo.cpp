@@ -1,11 +1,13 @@
 // Filing the caller's inputs under the request fields of the current work.
+#include <climits>
+#include <cstdint>
 #include <cstring>
 
 #include "ZEB_Module.h"
 #include "catalogue/RunSpec.h"
-#include "engine/FieldValue.h"
 #include "engine/Run_InputOutput.h"
 #include "engine/Run_ProcInfo.h"
+#include "support/Encoders.h"
 
 namespace {
 
@@ -36,12 +38,13 @@ int Run_InputStorageSave(const void* pData, CRun_ProcInfo& info, RunField& field
   }
   const RunField* pMatch = FindRequestField(
       info, [&](const RunField& candidate) { return std::strcmp(FieldKey(candidate), szKey) == 0; });
-  if (pMatch == nullptr) {
-    const int iIndex = ReadDecimal32(szKey);
+  // Only a whole number is an index: "30006x" or a number whose low 32 bits
+  // happen to be an index name no field.
+  if (std::int64_t iIndex = 0; pMatch == nullptr && ReadDecimalInRange(szKey, 1, INT32_MAX, iIndex))
     pMatch = FindRequestField(info, [&](const RunField& candidate) { return candidate.iIndex == iIndex; });
-  }
   if (pMatch == nullptr) {
-    info.ReportError(kUnit, kFunc, __LINE__, "[Error : Input Key Miss.] CurrentKey[%s]", szKey);
+    info.ReportError(kUnit, kFunc, __LINE__, "[Error : Input Key Miss.] CurrentKey[%s]",
+                     MaskedText(szKey).c_str());
     return ZEB_ERR_NO_MATCH;
   }
   if (info.inputStorage.contains(FieldKey(*pMatch))) {

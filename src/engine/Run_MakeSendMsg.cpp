@@ -223,6 +223,8 @@ int ApplyWidthRule(CRun_ProcInfo& info, const RunField& field, const SFieldOptio
   return ZEB_OK;
 }
 
+bool IsControlByte(std::uint8_t b) { return b < 0x20 || b == 0x7F; }
+
 bool HasLeadingSpace(const SecureBytes& data) {
   return !data.empty() && data[0] == ' ' &&
          std::any_of(data.begin(), data.end(), [](std::uint8_t b) { return b != ' '; });
@@ -233,14 +235,14 @@ bool HasLeadingSpace(const SecureBytes& data) {
 // Encodes the fields of one level from iPos on; stops at the first field of
 // another level, where iPos is left.
 int EncodeLevel(CRun_ProcInfo& info, const std::vector<const RunField*>& fields, std::size_t& iPos,
-                int iLevel, SecureBytes& frame, int& iWritePos) {
+                int iLevel, SecureBytes& frame, int& iWritePos, ETextBytes eText) {
   while (iPos < fields.size()) {
     const RunField& field = *fields[iPos];
     if (field.iLevel != iLevel) return ZEB_OK;
     ++iPos;
     const SFieldOption* pOption = FindFieldOption(field.iOption);
     if (!pOption || pOption->eNested == NESTED_NONE) {
-      const int iResult = Run_MakeSendMsgField01(info, field, frame, iWritePos);
+      const int iResult = Run_MakeSendMsgField01(info, field, frame, iWritePos, eText);
       if (iResult != 0) return iResult;
       continue;
     }
@@ -249,12 +251,12 @@ int EncodeLevel(CRun_ProcInfo& info, const std::vector<const RunField*>& fields,
     const int iLengthWidth = std::max(field.iLength, 0);
     int iLengthPos = iWritePos;
     int iEnd = iWritePos + iLengthWidth;
-    int iResult = EncodeLevel(info, fields, iPos, iLevel + 1, frame, iEnd);
+    int iResult = EncodeLevel(info, fields, iPos, iLevel + 1, frame, iEnd, eText);
     if (iResult != 0) return iResult;
     int iNested = iEnd - iLengthPos - iLengthWidth;
     if (pOption->eNested == NESTED_BLOCKS) iNested /= 15;
     StoreFiledInput(info, KeyOf(field), std::to_string(iNested));
-    iResult = Run_MakeSendMsgField01(info, field, frame, iLengthPos);
+    iResult = Run_MakeSendMsgField01(info, field, frame, iLengthPos, eText);
     if (iResult != 0) return iResult;
     iWritePos = iEnd;
   }
@@ -293,14 +295,15 @@ int Run_MakeSendMsgField02(const RunField& field, SFieldSettings& settings, CRun
   return ZEB_OK;
 }
 
-int Run_MakeSendMsgField01(CRun_ProcInfo& info, const RunField& field, SecureBytes& frame, int& iWritePos) {
+int Run_MakeSendMsgField01(CRun_ProcInfo& info, const RunField& field, SecureBytes& frame, int& iWritePos,
+                           ETextBytes eText) {
   SFieldSettings settings;
   settings.iFieldLength = field.iLength;
   const bool bFromInput = ReadValueText(info, field, settings.szValue);
 
   if (bFromInput && IsFixedDefault(field.szDefault) && settings.szValue != field.szDefault) {
     info.ReportError(kUnit, kField01, __LINE__, "[Fixed Input] : Index[%d], Name[%s], Value[%s]!=Input[%s]",
-                     field.iIndex, KeyOf(field), field.szDefault, settings.szValue.c_str());
+                     field.iIndex, KeyOf(field), field.szDefault, MaskedText(settings.szValue).c_str());
     return ZEB_ERR_INPUT_DUPLICATE;
   }
 
@@ -327,6 +330,15 @@ int Run_MakeSendMsgField01(CRun_ProcInfo& info, const RunField& field, SecureByt
     ReportLength(info, __LINE__, "Length Overflow", field, iWidth, iData);
     return ZEB_ERR_INPUT_VALUE;
   }
+  if (settings.iConversion == CONVERSION_TEXT && eText == ETextBytes::Printable) {
+    if (const auto itControl = std::find_if(data.begin(), data.end(), IsControlByte);
+        itControl != data.end()) {
+      info.ReportError(kUnit, kField01, __LINE__,
+                       "[Error : Input Value Control Character] Key[%d::%s], Position[%d], Byte[0x%02X]",
+                       field.iIndex, KeyOf(field), static_cast<int>(itControl - data.begin()), *itControl);
+      return ZEB_ERR_INPUT_VALUE;
+    }
+  }
   if (settings.iConversion == CONVERSION_TEXT && !option.bLeadingSpace && HasLeadingSpace(data)) {
     ReportLength(info, __LINE__, "First position space character", field, iWidth, iData);
     return ZEB_ERR_INPUT_VALUE;
@@ -340,7 +352,8 @@ int Run_MakeSendMsgField01(CRun_ProcInfo& info, const RunField& field, SecureByt
   return ZEB_OK;
 }
 
-int Run_MakeSendMsgGroups(CRun_ProcInfo& info, const std::map<int, FieldGroup>& groups, SecureBytes& out) {
+int Run_MakeSendMsgGroups(CRun_ProcInfo& info, const std::map<int, FieldGroup>& groups, SecureBytes& out,
+                          ETextBytes eText) {
   const std::vector<const RunField*> fields = FrameFieldList(groups);
   int iMaxSize = 0;
   for (const RunField* pField : fields) iMaxSize += std::max(pField->iLength, 0);
@@ -348,7 +361,7 @@ int Run_MakeSendMsgGroups(CRun_ProcInfo& info, const std::map<int, FieldGroup>& 
   SecureBytes frame(iMaxSize + 1, 0);
   int iWritePos = 0;
   std::size_t iPos = 0;
-  const int iResult = EncodeLevel(info, fields, iPos, 0, frame, iWritePos);
+  const int iResult = EncodeLevel(info, fields, iPos, 0, frame, iWritePos, eText);
   // The work frame is wiped when it is freed (SecureBytes).
   if (iResult == 0 && iWritePos > 0) ReplaceBytes(out, frame.data(), iWritePos);
   return iResult;

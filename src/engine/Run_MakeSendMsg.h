@@ -23,6 +23,13 @@ struct SFieldSettings {
   int iConversion = CONVERSION_TEXT;
 };
 
+// What a text field's value may hold. A frame that goes to a peer takes
+// printable text only: a control byte (FS, ETX, CR, ...) inside a value
+// would cut the frame or rewrite the fields after it; such a value is
+// refused with ZEB_ERR_INPUT_VALUE. A request that never leaves the module
+// (a utility reading raw bytes) takes any bytes.
+enum class ETextBytes { Printable, Any };
+
 // The fields of the frame groups (below 90000) in frame order.
 std::vector<const RunField*> FrameFieldList(const std::map<int, FieldGroup>& groups);
 
@@ -37,8 +44,10 @@ int Run_MakeSendMsgField02(const RunField& field, SFieldSettings& settings, CRun
 
 // Encodes one field into frame at iWritePos and advances iWritePos by the
 // field's width; the frame grows when it is too short.
-int Run_MakeSendMsgField01(CRun_ProcInfo& info, const RunField& field, SecureBytes& frame, int& iWritePos);
+int Run_MakeSendMsgField01(CRun_ProcInfo& info, const RunField& field, SecureBytes& frame, int& iWritePos,
+                           ETextBytes eText = ETextBytes::Printable);
 
 // Encodes the frame groups into out. out is unchanged on failure and when
 // the frame is empty.
-int Run_MakeSendMsgGroups(CRun_ProcInfo& info, const std::map<int, FieldGroup>& groups, SecureBytes& out);
+int Run_MakeSendMsgGroups(CRun_ProcInfo& info, const std::map<int, FieldGroup>& groups, SecureBytes& out,
+                          ETextBytes eText = ETextBytes::Printable);

@@ -187,7 +187,7 @@ int CRun_Guide_AnalyzeData::AnalyzeData(CRun_ProcInfo& info, const std::string& 
   auto process = processes.find(szProcess);
   if (process == processes.end()) {
     info.ReportError(kUnit, "AnalyzeData", __LINE__, "[Error Not Exist] : ProcessName = %s",
-                     szProcess.c_str());
+                     MaskedText(szProcess).c_str());
     return ZEB_ERR_NO_MATCH;
   }
   const std::vector<RunSpec>& works = process->second;

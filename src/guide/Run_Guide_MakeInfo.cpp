@@ -6,6 +6,7 @@
 #include "engine/Run_MakeSendMsg.h"
 #include "guide/Run_Guide.h"
 #include "guide/Run_Guide_Common.h"
+#include "support/Encoders.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ int GuideMakeSpecList(CRun_ProcInfo& info, const std::string& szProcessName, con
   auto process = processes.find(szProcessName);
   if (process == processes.end()) {
     info.ReportError(kUnit, "GuideMakeSpecList", __LINE__, "[Error Not Exist] : ProcessName = %s",
-                     szProcessName.c_str());
+                     MaskedText(szProcessName).c_str());
     return ZEB_ERR_NO_MATCH;
   }
   CGuideOutput out(info);
@@ -88,7 +89,7 @@ int GuideMakeSpecList(CRun_ProcInfo& info, const std::string& szProcessName, con
   const RunSpec* pWork = CDBRunCheck::Instance().DBRun_FindRunSpec(&info, szProcessName, szSpecName);
   if (pWork == nullptr) {
     info.ReportError(kUnit, "GuideMakeSpecList", __LINE__, "[Error Not Exist] : szSpecName = %s",
-                     szSpecName.c_str());
+                     MaskedText(szSpecName).c_str());
     return ZEB_ERR_NO_MATCH;
   }
   GuideMakeLayout(out, *pWork);

@@ -5,6 +5,7 @@
 
 #include "module/EntryGuard.h"
 #include "module/ModuleCalls.h"
+#include "support/ResultText.h"
 
 namespace {
 
@@ -44,5 +45,10 @@ ZEB_EXPORT int ZEB_CALL ZEB_Execute(int iProcID, const char* szWork) {
 ZEB_EXPORT int ZEB_CALL ZEB_Cancel(int iProcID) {
   return Entry(__func__, ZEB_ERR_GENERAL, [&] { return Run_Cancel(iProcID); });
 }
+
+// Neither needs the catalogue nor can fail: constant texts.
+ZEB_EXPORT const char* ZEB_CALL ZEB_Version(void) { return ZEB_VERSION_STRING; }
+
+ZEB_EXPORT const char* ZEB_CALL ZEB_ResultText(int iResult) { return ResultText(iResult); }
 
 } // extern "C"

@@ -95,8 +95,8 @@ jint Execute(const char* szEntry, JNIEnv* env, jint iProcID, jbyteArray work) no
 
 } // namespace
 
-// ZEB_Creat and ZEB_Destroy are guarded C entry points; their shells add
-// nothing that could fail.
+// ZEB_Creat, ZEB_Destroy and ZEB_Cancel are guarded C entry points; their
+// shells add nothing that could fail.
 extern "C" {
 
 ZEB_EXPORT JNIEXPORT jint JNICALL Java_ZEB_1Module_1RurezaruRiziMode_ZEB_1Creat(JNIEnv*, jclass) {
@@ -126,6 +126,11 @@ ZEB_EXPORT JNIEXPORT jint JNICALL Java_ZEB_1Module_1RurezaruRiziMode_ZEB_1Execut
   return Execute(__func__, env, iProcID, work);
 }
 
+ZEB_EXPORT JNIEXPORT jint JNICALL Java_ZEB_1Module_1RurezaruRiziMode_ZEB_1Cancel(JNIEnv*, jclass,
+                                                                                 jint iProcID) {
+  return ZEB_Cancel(iProcID);
+}
+
 ZEB_EXPORT JNIEXPORT jint JNICALL Java_zeb_ZEB_1Module_ZEB_1Creat(JNIEnv*, jclass) { return ZEB_Creat(); }
 
 ZEB_EXPORT JNIEXPORT jint JNICALL Java_zeb_ZEB_1Module_ZEB_1Destroy(JNIEnv*, jclass, jint iProcID) {
@@ -145,6 +150,10 @@ ZEB_EXPORT JNIEXPORT jbyteArray JNICALL Java_zeb_ZEB_1Module_ZEB_1Output(JNIEnv*
 ZEB_EXPORT JNIEXPORT jint JNICALL Java_zeb_ZEB_1Module_ZEB_1Execute(JNIEnv* env, jclass, jint iProcID,
                                                                     jbyteArray work) {
   return Execute(__func__, env, iProcID, work);
+}
+
+ZEB_EXPORT JNIEXPORT jint JNICALL Java_zeb_ZEB_1Module_ZEB_1Cancel(JNIEnv*, jclass, jint iProcID) {
+  return ZEB_Cancel(iProcID);
 }
 
 } // extern "C"

@@ -34,6 +34,10 @@ std::int64_t EpochSeconds();
 std::uint64_t MonotonicMs();
 
 std::optional<std::string> GetEnv(const char* szName);
+// True when the process's standard error stream is a terminal (not a pipe
+// or a file).
+bool StandardErrorIsTerminal();
+
 // Sets a variable of this process's environment (seen by GetEnv and by
 // programs started later); false when it cannot.
 bool SetEnv(const char* szName, const char* szValue);
@@ -57,6 +61,12 @@ bool IsFile(const std::string& szPath);
 // on Windows. False when the file cannot be opened or written.
 bool AppendToTextFile(const std::string& szPath, const std::string& szText);
 std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& szPath);
+// How a bounded read of a caller's file ended.
+enum class EFileRead { Read, Missing, NotRegular, TooLarge };
+// Reads a regular file of at most nMaxSize bytes into data. Devices, pipes
+// and folders are refused without reading (a pipe would block, a device
+// never end) and so is a larger file, before anything is held in memory.
+EFileRead ReadRegularFile(const std::string& szPath, std::size_t nMaxSize, std::vector<std::uint8_t>& data);
 bool WriteWholeFile(const std::string& szPath, const void* pData, std::size_t nSize);
 bool RemoveFile(const std::string& szPath);
 // Deletes a file unless it is marked read-only, as the Windows file

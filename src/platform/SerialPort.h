@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "platform/Clock.h"
@@ -16,6 +17,14 @@ namespace zeb::platform {
 // The device behind a configured port name. Port names are resolved here
 // and nowhere else.
 std::string ResolveSerialPortName(const std::string& szPortName);
+
+// True for the names a port may be configured with: an absolute device
+// path without "." or ".." components, or "COMn" with or without "\\.\".
+// Nothing else is opened (no path relative to the working folder).
+bool IsSerialPortName(const std::string& szPortName);
+
+// The line speeds a port can be set to, lowest first.
+std::span<const std::uint32_t> SerialBaudRates();
 
 // True for the system error numbers that mean "the port is held by
 // another program or may not be opened by this one".

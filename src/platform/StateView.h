@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,13 @@ struct SRect {
   int Height() const { return bottom - top; }
   bool Contains(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
   bool operator==(const SRect&) const = default;
+};
+
+// A wait of the module for an answer, in monotonic milliseconds
+// (MonotonicMs): when it began and when it gives up.
+struct SWaitSpan {
+  std::uint64_t iBeginMs = 0;
+  std::uint64_t iEndMs = 0;
 };
 
 // Colours as 0xRRGGBB.
@@ -64,6 +72,8 @@ public:
   virtual const std::string& Heading() const = 0;
   virtual const std::string& DrawnHeading() const = 0;
   virtual const std::string& MainText() const = 0;
+  // While the module waits for an answer; none otherwise.
+  virtual std::optional<SWaitSpan> Wait() const { return std::nullopt; }
   // An empty text: that button is not shown.
   virtual const std::string& Button1Text() const = 0;
   virtual const std::string& Button2Text() const = 0;

@@ -186,6 +186,44 @@ void MaskCardData(void* pText, std::size_t nLength) {
   }
 }
 
+void MaskDigitRuns(void* pText, std::size_t nLength, std::size_t& nDigitRun) {
+  static constexpr std::size_t kShownDigits = 6;
+  auto* p = static_cast<char*>(pText);
+  for (std::size_t i = 0; i < nLength; ++i) {
+    if (p[i] < '0' || p[i] > '9') {
+      nDigitRun = 0;
+    } else if (++nDigitRun > kShownDigits) {
+      p[i] = '*';
+    }
+  }
+}
+
+std::string MaskedText(const std::string& szText) {
+  std::string szMasked = szText;
+  std::size_t nDigitRun = 0;
+  MaskDigitRuns(szMasked.data(), szMasked.size(), nDigitRun);
+  return szMasked;
+}
+
+bool ReadDecimalInRange(const std::string& szText, std::int64_t iMin, std::int64_t iMax,
+                        std::int64_t& iValue) {
+  std::size_t i = 0;
+  const bool bNegative = !szText.empty() && szText[0] == '-';
+  if (!szText.empty() && (szText[0] == '-' || szText[0] == '+')) ++i;
+  if (i == szText.size()) return false;
+  // Numbers of more than 18 digits lie outside every range the module uses.
+  constexpr std::int64_t kLargest = 999999999999999999;
+  std::int64_t iMagnitude = 0;
+  for (; i < szText.size(); ++i) {
+    if (szText[i] < '0' || szText[i] > '9' || iMagnitude > kLargest / 10) return false;
+    iMagnitude = iMagnitude * 10 + (szText[i] - '0');
+  }
+  const std::int64_t iNumber = bNegative ? -iMagnitude : iMagnitude;
+  if (iNumber < iMin || iNumber > iMax) return false;
+  iValue = iNumber;
+  return true;
+}
+
 std::string ToForwardSlashes(std::string szPath) {
   for (char& c : szPath)
     if (c == '\\') c = '/';

@@ -54,6 +54,18 @@ std::size_t SharpUnescape(const void* pIn, std::size_t nIn, void* pOut, std::siz
 // i + 20 < length, positions i - 14 to i - 5 and i + 1 to i + 20 become "*".
 void MaskCardData(void* pText, std::size_t nLength);
 
+// Decimal digits beyond the first six of a run become "*", so that a card
+// number never reaches a log or a message; nDigitRun is the length of the
+// run the text before ended in (0 for a text of its own), and is updated.
+void MaskDigitRuns(void* pText, std::size_t nLength, std::size_t& nDigitRun);
+// A copy of a text for a message that echoes an input value.
+std::string MaskedText(const std::string& szText);
+
+// A whole decimal number: an optional sign and at least one digit, nothing
+// else, from iMin to iMax. False (iValue unchanged) for any other text.
+bool ReadDecimalInRange(const std::string& szText, std::int64_t iMin, std::int64_t iMax,
+                        std::int64_t& iValue);
+
 // Every "\" becomes "/".
 std::string ToForwardSlashes(std::string szPath);
 

@@ -147,6 +147,11 @@ void CDlg_State::SetSignPoints(const std::vector<std::uint16_t>* pPoints) {
   if (m_bExists) m_backend->Invalidate();
 }
 
+void CDlg_State::SetWait(std::optional<SWaitSpan> wait) {
+  m_wait = wait;
+  if (m_bExists) m_backend->Invalidate();
+}
+
 void CDlg_State::OnEscape() { m_owner.exchangeSignal.RequestCancel(); }
 
 void CDlg_State::OnSize(int cx, int cy) { m_clientArea = {0, 0, cx, cy}; }

@@ -45,6 +45,11 @@ public:
   void SetStateMessage(const std::string& szMain, const std::string& szHeading, const std::string& szButton1,
                        const std::string& szButton2);
 
+  // The exchange waits for an answer until the span's end, or no longer
+  // (none); the window is told.
+  void SetWait(std::optional<SWaitSpan> wait);
+  std::optional<SWaitSpan> Wait() const override { return m_wait; }
+
   int GetButtonState() const { return m_iButtonState; }
   void ResetButtonState() { m_iButtonState = BUTTON_NONE; }
 
@@ -90,6 +95,7 @@ private:
   bool m_bShown = false;
   std::string m_szMainText;
   std::string m_szHeading;
+  std::optional<SWaitSpan> m_wait;
   std::string m_szDrawnHeading;
   std::string m_szButton1;
   std::string m_szButton2;

@@ -256,6 +256,27 @@ TEST(Catsim, CreditApprovalRoundTrip) {
   EXPECT_NE(szRecord.find("TX 04 | EOT"), std::string::npos);
 }
 
+TEST(Catsim, RecordIsUtf8TextWithTheWireBytesInHex) {
+  Catsim catsim({"--once"});
+  PosLine line(catsim.Slave());
+  Enquire(line);
+  // A CP949 value on the wire: the bytes B0 A1 are the letter U+AC00.
+  std::string szRequest = CreditRequest("D6", "12000");
+  szRequest.replace(szRequest.find("1234567890"), 2, "\xB0\xA1");
+  line.Send(Frame(szRequest));
+  CheckedText(line.ReadFrame());
+  line.Send(std::string(1, ACK));
+  EXPECT_EQ(line.ReadByte(kAnswerMs), EOT);
+  EXPECT_EQ(catsim.WaitExit(kAnswerMs), 0);
+  const std::string szRecord = catsim.Record();
+  EXPECT_NE(szRecord.find(". Business Number = \"\xEA\xB0\x80"
+                          "34567890\""),
+            std::string::npos)
+      << szRecord;
+  EXPECT_EQ(szRecord.find("\xB0\xA1"), std::string::npos) << "no CP949 left in the record";
+  EXPECT_NE(szRecord.find("RX 02 44 36 1C B0 A1 33 34"), std::string::npos) << "the wire's bytes in hex";
+}
+
 TEST(Catsim, EveryWorkFamilyGetsItsAnswer) {
   struct Case {
     const char* szName;

@@ -1,5 +1,5 @@
-// What both fuzz targets share: a module folder of their own and one
-// instance record, emptied after every input.
+// What the fuzz targets share: a module folder of their own, one instance
+// record emptied after every input, and the input cut into pieces.
 #pragma once
 
 #include <stdlib.h>
@@ -7,7 +7,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "catalogue/DB_Run_Make.h"
 #include "engine/Run_ProcInfo.h"
 
 namespace fuzz {
@@ -48,6 +51,35 @@ inline CRun_ProcInfo& Instance() {
 
 inline std::string Text(const std::uint8_t* pData, std::size_t nSize) {
   return std::string(reinterpret_cast<const char*>(pData), nSize);
+}
+
+// Every work of the terminal's process, in catalogue order.
+inline const std::vector<const RunSpec*>& TerminalWorks() {
+  static const std::vector<const RunSpec*> works = [] {
+    std::vector<const RunSpec*> list;
+    for (const RunSpec& spec : CDBRunCheck::Instance().Processes().at("PaymentTerminal"))
+      list.push_back(&spec);
+    return list;
+  }();
+  return works;
+}
+
+// "KEY=VALUE" lines; a line without "=" is a key with an empty value.
+inline std::vector<std::pair<std::string, std::string>> Pairs(const std::string& szText) {
+  std::vector<std::pair<std::string, std::string>> pairs;
+  std::size_t iStart = 0;
+  while (iStart < szText.size()) {
+    std::size_t iEnd = szText.find('\n', iStart);
+    if (iEnd == std::string::npos) iEnd = szText.size();
+    const std::string szLine = szText.substr(iStart, iEnd - iStart);
+    const std::size_t iEquals = szLine.find('=');
+    if (iEquals == std::string::npos)
+      pairs.emplace_back(szLine, "");
+    else
+      pairs.emplace_back(szLine.substr(0, iEquals), szLine.substr(iEquals + 1));
+    iStart = iEnd + 1;
+  }
+  return pairs;
 }
 
 } // namespace fuzz

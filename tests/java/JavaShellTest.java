@@ -26,6 +26,30 @@ public class JavaShellTest {
     check(expected.equals(actual), what + " (expected [" + expected + "], got [" + actual + "])");
   }
 
+  // The exchange waits 1 s for the silent device's ACK; a cancel asked
+  // before the wait began is forgotten, so it is asked again until the
+  // execution ends.
+  private static void cancelsARunningExchange() {
+    int id = ZEB_Module_RurezaruRiziMode.ZEB_Creat();
+    ZEB_Module_RurezaruRiziMode.ZEB_Input(id, b("@/PaymentTerminal/Port"), b("/dev/ptmx"));
+    ZEB_Module_RurezaruRiziMode.ZEB_Input(id, b("@/PaymentTerminal/StateView_Show"), b("false"));
+    final int[] result = {1};
+    Thread execution = new Thread(() -> {
+      result[0] = ZEB_Module_RurezaruRiziMode.ZEB_Execute(id, b("PaymentTerminal/Util/CashBoxOpen"));
+    });
+    execution.start();
+    try {
+      while (execution.isAlive()) {
+        zeb.ZEB_Module.ZEB_Cancel(id);
+        execution.join(20);
+      }
+    } catch (InterruptedException e) {
+      check(false, "interrupted");
+    }
+    checkEquals(-7004, result[0], "ZEB_Cancel from another thread ends the exchange as ESC does");
+    ZEB_Module_RurezaruRiziMode.ZEB_Destroy(id);
+  }
+
   public static void main(String[] args) {
     int id = ZEB_Module_RurezaruRiziMode.ZEB_Creat();
     check(id >= 1, "ZEB_Creat gives a handle");
@@ -81,6 +105,13 @@ public class JavaShellTest {
     checkEquals(-2005, zeb.ZEB_Module.ZEB_Execute(id3, b("PaymentTerminal/Util/HexToAscii")),
         "5000 bytes refused");
     zeb.ZEB_Module.ZEB_Destroy(id3);
+
+    // Cancel: an unknown handle, an idle instance, and a running exchange
+    // with a device that never answers (a new pseudo-terminal's master side).
+    checkEquals(-2008, ZEB_Module_RurezaruRiziMode.ZEB_Cancel(999999), "cancel of an unknown handle");
+    checkEquals(-2008, zeb.ZEB_Module.ZEB_Cancel(999999), "cancel of an unknown handle, zeb class");
+    checkEquals(0, zeb.ZEB_Module.ZEB_Cancel(id), "cancel while nothing runs is forgotten");
+    cancelsARunningExchange();
 
     checkEquals(0, ZEB_Module_RurezaruRiziMode.ZEB_Destroy(id), "destroy");
     checkEquals(0, zeb.ZEB_Module.ZEB_Destroy(id2), "destroy through zeb class");

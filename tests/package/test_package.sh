@@ -8,7 +8,7 @@
 #
 # Environment: CMAKE_COMMAND, CC, ZEB_PACKAGE_FLAGS (compile and link flags
 # the build itself used, e.g. sanitizers), ZEB_PACKAGE_JAVA ("javac|java",
-# empty without Java).
+# empty without Java), ZEB_PACKAGE_VERSION (the project's version).
 set -euo pipefail
 
 build_dir=$1
@@ -50,7 +50,8 @@ libdir=$(dirname "$(find "$prefix" -name "$lib.so.1.0.0" -print -quit)")
 [ "$(readlink "$libdir/$lib.so.1")" = "$lib.so.1.0.0" ] || fail "$lib.so.1 does not link to the library"
 [ "$(readlink "$libdir/$lib.so")" = "$lib.so.1" ] || fail "$lib.so does not link to $lib.so.1"
 readelf -d "$libdir/$lib.so.1.0.0" | grep -q "SONAME.*\[$lib.so.1\]" || fail "SONAME is not $lib.so.1"
-for f in include/ZEB_Module.h bin/zeb bin/catsim; do
+for f in include/ZEB_Module.h bin/zeb bin/catsim share/man/man1/zeb.1 share/man/man1/catsim.1 \
+  share/bash-completion/completions/zeb; do
   [ -e "$prefix/$f" ] || fail "missing $f"
 done
 [ -f "$libdir/pkgconfig/ZEB_Module.pc" ] || fail "missing pkg-config file"
@@ -78,6 +79,30 @@ output=$(env -u LD_LIBRARY_PATH ZEB_MODULE_HOME="$work/home-zeb" "$prefix/bin/ze
 grep -q '"Ascii": "4142"' <<<"$output" || fail "installed zeb printed: $output"
 "$prefix/bin/catsim" --help >/dev/null || fail "installed catsim"
 echo "ok: installed zeb and catsim"
+
+# 3b. What a command-line user expects: versions, manual pages, completion.
+version=${ZEB_PACKAGE_VERSION:?}
+[ "$("$prefix/bin/zeb" --version)" = "zeb $version" ] || fail "zeb --version: $("$prefix/bin/zeb" --version)"
+[ "$("$prefix/bin/catsim" --version)" = "catsim $version" ] || fail "catsim --version"
+grep -q "#define ZEB_VERSION_STRING \"$version\"" "$prefix/include/ZEB_Module.h" || fail "header version"
+for page in zeb catsim; do
+  shown=$(MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/$page.1" 2>"$work/man-$page.err") ||
+    fail "man -l $page.1"
+  [ ! -s "$work/man-$page.err" ] || fail "man -l $page.1 warns: $(cat "$work/man-$page.err")"
+  grep -q "^NAME" <<<"$shown" || fail "$page.1 shows no NAME section"
+  grep -q "ZEB_Module $version" <<<"$shown" || fail "$page.1 does not name version $version"
+done
+completion=$(ZEB_MODULE_HOME="$work/home-completion" bash -c '
+  source "$1"
+  COMP_WORDS=("$2" run PaymentTerminal/Util/HexT); COMP_CWORD=2; _zeb; echo "${COMPREPLY[*]}"
+  COMP_WORDS=("$2" param get /PaymentTerminal/Baud); COMP_CWORD=3; _zeb; echo "${COMPREPLY[*]}"
+  complete -p zeb' _ "$prefix/share/bash-completion/completions/zeb" "$prefix/bin/zeb") ||
+  fail "completion script: $completion"
+[ "$completion" = "PaymentTerminal/Util/HexToAscii
+/PaymentTerminal/Baudrate
+complete -F _zeb zeb" ] || fail "completion gave: $completion"
+[ ! -e "$work/home-completion/registry.db" ] || fail "completing made an instance"
+echo "ok: versions, manual pages, completion"
 
 # 4. Java: the installed jar and library.
 if [ -n "${ZEB_PACKAGE_JAVA:-}" ]; then

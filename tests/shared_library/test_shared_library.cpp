@@ -7,11 +7,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "TestSupport.h"
+#include "ZEB_Module.h"
 
 namespace {
 
@@ -34,9 +38,50 @@ TEST_F(SharedLibraryTest, OnlyTheEntryPointsAreExported) {
   std::set<std::string> symbols = DefinedDynamicSymbols(ZEB_MODULE_LIBRARY, m_szFolder + "symbols.txt");
   std::erase_if(symbols, [](const std::string& szName) { return szName.starts_with("Java_"); });
   // The functions of include/ZEB_Module.h.
-  const std::set<std::string> expected = {"ZEB_Cancel",  "ZEB_Creat", "ZEB_Destroy",
-                                          "ZEB_Execute", "ZEB_Input", "ZEB_Output"};
+  const std::set<std::string> expected = {"ZEB_Cancel", "ZEB_Creat",  "ZEB_Destroy",    "ZEB_Execute",
+                                          "ZEB_Input",  "ZEB_Output", "ZEB_ResultText", "ZEB_Version"};
   EXPECT_EQ(symbols, expected);
+}
+
+// Every result code the header names, read from the header itself, as
+// name and value.
+std::vector<std::pair<std::string, int>> NamedResultCodes() {
+  std::ifstream header(ZEB_MODULE_HEADER);
+  const std::regex define(R"(^#define (ZEB_(?:OK|ERR_\w+|LINK_\w+)) \(?(-?\d+)\)?)");
+  std::vector<std::pair<std::string, int>> codes;
+  for (std::string line; std::getline(header, line);)
+    if (std::smatch match; std::regex_search(line, match, define))
+      codes.emplace_back(match[1], std::stoi(match[2]));
+  return codes;
+}
+
+TEST_F(SharedLibraryTest, EveryNamedResultHasATextOfItsOwnAndTheVersionIsTheHeaders) {
+  void* pLibrary = ::dlopen(ZEB_MODULE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(pLibrary, nullptr) << ::dlerror();
+  auto fnText = reinterpret_cast<const char* (*)(int)>(::dlsym(pLibrary, "ZEB_ResultText"));
+  auto fnVersion = reinterpret_cast<const char* (*)()>(::dlsym(pLibrary, "ZEB_Version"));
+  ASSERT_NE(fnText, nullptr);
+  ASSERT_NE(fnVersion, nullptr);
+  EXPECT_STREQ(fnVersion(), ZEB_VERSION_STRING);
+
+  const auto codes = NamedResultCodes();
+  ASSERT_GT(codes.size(), 50u) << "the header's codes were not found";
+  // A text that a range or the fallback gives stands for codes without a
+  // name; a named code has its own.
+  const std::set<std::string> generic = {fnText(-2999), fnText(-3999), fnText(-4999),
+                                         fnText(-5999), fnText(-7999), fnText(12345)};
+  EXPECT_EQ(generic.size(), 6u);
+  std::set<std::string> texts;
+  for (const auto& [szName, iCode] : codes) {
+    const std::string szText = fnText(iCode);
+    EXPECT_FALSE(szText.empty()) << szName;
+    EXPECT_EQ(generic.count(szText), 0u) << szName << ": " << szText;
+    EXPECT_TRUE(texts.insert(szText).second) << szName << " shares its text: " << szText;
+  }
+  EXPECT_STREQ(fnText(ZEB_ERR_UNKNOWN_WORK), "unknown work key");
+  EXPECT_STREQ(fnText(-7999), "terminal link error");
+  EXPECT_STREQ(fnText(1), "unknown result");
+  ASSERT_EQ(::dlclose(pLibrary), 0);
 }
 
 TEST_F(SharedLibraryTest, UnloadingDeletesLiveInstancesAndWaitsForDestroys) {

@@ -5,20 +5,22 @@
 #   check_exports.sh OBJDUMP DLL BITS
 set -euo pipefail
 objdump="$1" dll="$2" bits="$3"
-expected=(
-  "1003 ZEB_Creat" "1004 ZEB_Destroy" "2101 ZEB_Input" "2201 ZEB_Output" "2301 ZEB_Execute" "2401 ZEB_Cancel")
-jni_methods=("ZEB_1Creat 8" "ZEB_1Destroy 12" "ZEB_1Input 20" "ZEB_1Output 16" "ZEB_1Execute 16")
-for class in "1005 Java_ZEB_1Module_1RurezaruRiziMode_" "1010 Java_zeb_ZEB_1Module_"; do
-  read -r ordinal prefix <<<"$class"
-  for method in "${jni_methods[@]}"; do
-    read -r name bytes <<<"$method"
-    if [ "$bits" = 32 ]; then
-      expected+=("$ordinal _$prefix$name@$bytes")
-    else
-      expected+=("$ordinal $prefix$name")
-    fi
-    ordinal=$((ordinal + 1))
-  done
+expected=("1001 ZEB_Version" "1002 ZEB_ResultText" "1003 ZEB_Creat" "1004 ZEB_Destroy" "2101 ZEB_Input"
+  "2201 ZEB_Output" "2301 ZEB_Execute" "2401 ZEB_Cancel")
+jni=(
+  "1005 ZEB_1Module_1RurezaruRiziMode ZEB_1Creat 8" "1006 ZEB_1Module_1RurezaruRiziMode ZEB_1Destroy 12"
+  "1007 ZEB_1Module_1RurezaruRiziMode ZEB_1Input 20" "1008 ZEB_1Module_1RurezaruRiziMode ZEB_1Output 16"
+  "1009 ZEB_1Module_1RurezaruRiziMode ZEB_1Execute 16" "1010 zeb_ZEB_1Module ZEB_1Creat 8"
+  "1011 zeb_ZEB_1Module ZEB_1Destroy 12" "1012 zeb_ZEB_1Module ZEB_1Input 20" "1013 zeb_ZEB_1Module ZEB_1Output 16"
+  "1014 zeb_ZEB_1Module ZEB_1Execute 16" "1015 ZEB_1Module_1RurezaruRiziMode ZEB_1Cancel 12"
+  "1016 zeb_ZEB_1Module ZEB_1Cancel 12")
+for row in "${jni[@]}"; do
+  read -r ordinal class method bytes <<<"$row"
+  if [ "$bits" = 32 ]; then
+    expected+=("$ordinal _Java_${class}_$method@$bytes")
+  else
+    expected+=("$ordinal Java_${class}_$method")
+  fi
 done
 
 table="$("$objdump" -p "$dll")"

@@ -7,10 +7,13 @@
 // character set: its Korean literals are what a UTF-8 terminal shows.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <iconv.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +21,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -89,6 +93,8 @@ public:
   CChild& operator=(const CChild&) = delete;
 
   pid_t Pid() const { return m_pid; }
+  // What was read so far is not looked at again by WaitFor.
+  void Forget() { m_texts[0].clear(), m_texts[1].clear(); }
   const std::string& Out() const { return m_texts[0]; }
   const std::string& Err() const { return m_texts[1]; }
 
@@ -405,6 +411,38 @@ TEST_F(ZebTest, GuideShowsTheFieldTableOfAWork) {
   EXPECT_TRUE(layout["response"].items.empty());
 }
 
+TEST_F(ZebTest, GuideJsonMarksTheRequiredFields) {
+  const SJson layout = CJsonReader::Parse(
+      RunZeb({"guide", "--json", "PaymentTerminal/RurezaruRizi_Tell/CreditAuth_D6"}).szOut);
+  std::vector<std::string> required;
+  for (const SJson& field : layout["request"].items) {
+    ASSERT_EQ(field["required"].kind, SJson::Kind::Bool);
+    if (field["required"].dNumber != 0) required.push_back(field["Name"].szText);
+  }
+  EXPECT_EQ(required, (std::vector<std::string>{"Business Number", "Transaction Amount"}));
+}
+
+TEST_F(ZebTest, EveryJsonOutputBeginsWithItsFormat) {
+  const std::vector<std::string> kCommands[] = {
+      {"run", "--json", "PaymentTerminal/Util/HexToAscii", "Hex=AB"},
+      {"run", "--json", "PaymentTerminal/NoSuchWork"},
+      {"guide", "--json"},
+      {"guide", "--json", "PaymentTerminal"},
+      {"guide", "--json", "PaymentTerminal/Util/CashBoxOpen"},
+      {"analyze", "--json", "PaymentTerminal", "0244361C"},
+      {"analyze", "--json", "PaymentTerminal/Util/CashBoxOpen", "024D4F0321", "Send"},
+      {"param", "--json", "list"},
+      {"param", "--json", "get", "/Common/LogPeriod"},
+      {"ports", "--json"},
+  };
+  for (const auto& args : kCommands) {
+    const SJson answer = CJsonReader::Parse(RunZeb(args).szOut);
+    ASSERT_FALSE(answer.members.empty()) << args[0];
+    EXPECT_EQ(answer.members[0].first, "format") << args[0];
+    EXPECT_EQ(answer.members[0].second.dNumber, 1) << args[0];
+  }
+}
+
 TEST_F(ZebTest, GuideListsProcessesAndWorks) {
   const SJson processes = CJsonReader::Parse(RunZeb({"guide", "--json"}).szOut);
   ASSERT_EQ(processes["processes"].items.size(), 4u);
@@ -463,6 +501,53 @@ TEST_F(ZebTest, ParameterSetIsReadBackByTheNextProcess) {
   EXPECT_EQ(list["/PaymentTerminal/Baudrate"].szText, "9600");
 }
 
+struct SSettingCase {
+  const char* szPath;
+  const char* szValue;
+  const char* szExpects; // nullptr: accepted
+};
+
+TEST_F(ZebTest, ParameterSetRefusesValuesTheSettingCannotTakeUnlessForced) {
+  const SSettingCase kCases[] = {
+      {"/PaymentTerminal/TimeOut", "abc", "takes a whole number of milliseconds"},
+      {"/PaymentTerminal/TimeOut", "-5", "takes a whole number of milliseconds"},
+      {"/PaymentTerminal/TimeOut", "99999999999", "takes a whole number of milliseconds"},
+      {"/PaymentTerminal/TimeOut", "30000", nullptr},
+      {"/Common/LogPeriod", "7d", "takes a whole number of days"},
+      {"/PaymentTerminal/Baudrate", "14400",
+       "takes one of the line speeds 9600, 19200, 38400, 57600, 115200"},
+      {"/PaymentTerminal/Baudrate", "115200", nullptr},
+      {"/PaymentTerminal/StateView_Show", "yes", "takes true or false"},
+      {"/PaymentTerminal/StateView_Show", "FALSE", nullptr},
+      {"/PaymentTerminal/StateView_X", "-1", nullptr},
+      {"/PaymentTerminal/StateView_X", "left", "takes a whole number of pixels"},
+      {"/ZEB_Server/A4/Port", "70000", "takes a TCP port number (1 to 65535)"},
+      {"/PaymentTerminal/Port", "/dev/ttyUSB0", nullptr}, // free text
+  };
+  for (const SSettingCase& c : kCases) {
+    const SRun run = RunZeb({"param", "set", c.szPath, c.szValue});
+    const SJson stored = CJsonReader::Parse(RunZeb({"param", "--json", "get", c.szPath}).szOut);
+    if (c.szExpects == nullptr) {
+      EXPECT_EQ(run.iStatus, 0) << c.szPath << " " << c.szValue << ": " << run.szErr;
+      EXPECT_EQ(stored[c.szPath].szText, c.szValue);
+      continue;
+    }
+    EXPECT_EQ(run.iStatus, 2) << c.szPath << " " << c.szValue;
+    EXPECT_NE(run.szErr.find(std::string("zeb: ") + c.szPath + " " + c.szExpects), std::string::npos)
+        << run.szErr;
+    EXPECT_NE(run.szErr.find("--force stores it anyway"), std::string::npos) << run.szErr;
+    EXPECT_NE(stored[c.szPath].szText, c.szValue) << c.szPath;
+  }
+  const SRun forced = RunZeb({"param", "set", "--force", "/PaymentTerminal/TimeOut", "abc"});
+  EXPECT_EQ(forced.iStatus, 0) << forced.szErr;
+  EXPECT_NE(forced.szErr.find("stored anyway"), std::string::npos) << forced.szErr;
+  EXPECT_EQ(
+      CJsonReader::Parse(
+          RunZeb({"param", "--json", "get", "/PaymentTerminal/TimeOut"}).szOut)["/PaymentTerminal/TimeOut"]
+          .szText,
+      "abc");
+}
+
 TEST_F(ZebTest, ParameterPathNamesExactlyOneKey) {
   // The store sends the production host's settings to their test twins
   // unless it is in real mode; an option path must not.
@@ -500,6 +585,14 @@ TEST_F(ZebTest, UsageErrorsExitWithTwoAndSayWhy) {
       {{"param", "get"}, "param needs list, get PATH or set PATH VALUE"},
       {{"param", "get", "/No/Such"}, "zeb: no setting /No/Such"},
       {{"ports", "extra"}, "ports takes no arguments"},
+      {{"analyze", "PaymentTerminal", "02G4"}, "FRAME is hexadecimal text; \"G\" at position 3"},
+      {{"analyze", "PaymentTerminal", "024D4F0321", "Util/CashBoxOpen", "Sned"},
+       "the layout is Send or Recv, not \"Sned\""},
+      {{"analyze", "PaymentTerminal/Util/CashBoxOpen", "024D4F0321"}, "analyze needs PROCESS FRAME"},
+      {{"analyze", "PaymentTerminal/Util/CashBoxOpen", "024D4F0321", "Send", "x"}, "OFFSET is a number"},
+      {{"param", "set", "/PaymentTerminal/TimeOut", "abc"}, "takes a whole number of milliseconds"},
+      {{"log", "--date", "2026-12-24"}, "--date is YYYYMMDD, not \"2026-12-24\""},
+      {{"log", "--category"}, "--category needs a value"},
   };
   for (const SUsageCase& c : kCases) {
     const SRun run = RunZeb(c.args);
@@ -508,8 +601,122 @@ TEST_F(ZebTest, UsageErrorsExitWithTwoAndSayWhy) {
   }
 }
 
+TEST_F(ZebTest, EveryCommandTakesTheOneWordWorkKeyAndTheTwoWords) {
+  const std::vector<std::string> kSameOutput[][2] = {
+      {{"guide", "--json", "PaymentTerminal/Util/CashBoxOpen"},
+       {"guide", "--json", "PaymentTerminal", "Util/CashBoxOpen"}},
+      {{"analyze", "--json", "PaymentTerminal/Util/CashBoxOpen", "024D4F0321", "Send"},
+       {"analyze", "--json", "PaymentTerminal", "024D4F0321", "Util/CashBoxOpen", "Send"}},
+  };
+  for (const auto& forms : kSameOutput) {
+    const SRun oneWord = RunZeb(forms[0]);
+    const SRun twoWords = RunZeb(forms[1]);
+    EXPECT_EQ(oneWord.iStatus, 0) << oneWord.szErr;
+    EXPECT_EQ(oneWord.szOut, twoWords.szOut);
+    EXPECT_NE(oneWord.szOut.find("Work Type"), std::string::npos) << oneWord.szOut;
+  }
+}
+
+struct SSuggestionCase {
+  std::vector<std::string> args;
+  int iStatus;
+  const char* szModuleMessage; // comes first
+  const char* szSuggestion;
+};
+
+TEST_F(ZebTest, AWorkKeyThatMatchesNothingGetsTheNearestKeysAfterTheModulesMessage) {
+  const SSuggestionCase kCases[] = {
+      {{"run", "PaymentTerminal/Util/HexToAsci"},
+       4,
+       "[Miss WorkKey] : Key[PaymentTerminal/Util/HexToAsci]",
+       "zeb: nearest work keys: PaymentTerminal/Util/HexToAscii\n"},
+      {{"run", "paymentterminl/util/cashboxopen"},
+       4,
+       "[Miss WorkKey]",
+       "zeb: nearest work keys: PaymentTerminal/Util/CashBoxOpen\n"},
+      {{"run", "PaymentTerminal/RurezaruRizi_Tell/CreditAuth_D"},
+       4,
+       "[Miss WorkKey]",
+       "zeb: nearest work keys: PaymentTerminal/RurezaruRizi_Tell/CreditAuth_D6, "
+       "PaymentTerminal/RurezaruRizi_Tell/CreditAuth_JCB_D8"},
+      {{"guide", "PaymentTerminal/Util/CashBoxOpn"},
+       4,
+       "[Error Not Exist] : szSpecName = Util/CashBoxOpn",
+       "zeb: nearest work keys: PaymentTerminal/Util/CashBoxOpen\n"},
+      {{"guide", "PaymentTerminl"},
+       4,
+       "[Error Not Exist] : ProcessName = PaymentTerminl",
+       "zeb: nearest work keys: PaymentTerminal\n"},
+      {{"analyze", "PaymentTerminal/Util/CashBoxOpn", "024D4F0321", "Send"},
+       4,
+       "szSpecName = Util/CashBoxOpn",
+       "zeb: nearest work keys: PaymentTerminal/Util/CashBoxOpen\n"},
+  };
+  for (const SSuggestionCase& c : kCases) {
+    const SRun run = RunZeb(c.args);
+    EXPECT_EQ(run.iStatus, c.iStatus) << run.szErr;
+    const auto iMessage = run.szErr.find(c.szModuleMessage);
+    const auto iSuggestion = run.szErr.find(c.szSuggestion);
+    ASSERT_NE(iMessage, std::string::npos) << run.szErr;
+    ASSERT_NE(iSuggestion, std::string::npos) << run.szErr;
+    EXPECT_LT(iMessage, iSuggestion);
+  }
+  // Nothing near: no suggestion line.
+  EXPECT_EQ(RunZeb({"run", "Nothing/Like/Any"}).szErr.find("nearest work keys"), std::string::npos);
+  const SJson json = CJsonReader::Parse(RunZeb({"run", "--json", "PaymentTerminal/Util/HexToAsci"}).szOut);
+  ASSERT_EQ(json["suggestions"].items.size(), 1u);
+  EXPECT_EQ(json["suggestions"][0].szText, "PaymentTerminal/Util/HexToAscii");
+}
+
+TEST_F(ZebTest, LogShowsTheDayFileInTheTerminalsCharacterSetByCategory) {
+  // A port that is not there: SY. lines of the open and the ERR. line of its failure.
+  const std::vector<std::string> kFailedOpen = {"run", "--quiet", "PaymentTerminal/Util/CashBoxOpen",
+                                                "@/PaymentTerminal/Port=/dev/zeb-no-such-port"};
+  ASSERT_EQ(RunZeb(kFailedOpen).iStatus, 7);
+  const char* kSystemLine = "[SY.]\t[Serial Controller] :: 포트 체크! [닫힘]|\n";
+  const char* kErrorLine =
+      "[ERR.]\t[Serial Controller] :: COM Port Open 중에 오류... [/dev/zeb-no-such-port][2]";
+
+  const SRun system = RunZeb({"log", "--category", "sy"}, {{"LC_ALL", "C.UTF-8"}});
+  EXPECT_EQ(system.iStatus, 0) << system.szErr;
+  EXPECT_NE(system.szOut.find(kSystemLine), std::string::npos) << system.szOut;
+  EXPECT_EQ(system.szOut.find("[ERR.]"), std::string::npos);
+  const SRun errors = RunZeb({"log", "--category", "ERR.,COM."}, {{"LC_ALL", "C.UTF-8"}});
+  EXPECT_NE(errors.szOut.find(kErrorLine), std::string::npos) << errors.szOut;
+  EXPECT_EQ(errors.szOut.find("[SY.]"), std::string::npos);
+  const SRun cp949 = RunZeb({"log"}, {{"LC_ALL", "ko_KR.CP949"}});
+  EXPECT_NE(cp949.szOut.find(ToCp949(kSystemLine)), std::string::npos);
+  EXPECT_NE(cp949.szOut.find(ToCp949(kErrorLine)), std::string::npos);
+
+  const SRun otherDay = RunZeb({"log", "--date", "19990101"});
+  EXPECT_EQ(otherDay.iStatus, 1);
+  EXPECT_NE(otherDay.szErr.find("zeb: no log of that day (" + m_szFolder + "ZEB_ModuleLOG/19990101.log)"),
+            std::string::npos)
+      << otherDay.szErr;
+}
+
+TEST_F(ZebTest, LogFollowShowsNewLinesUntilStopped) {
+  CChild follow({ZEB_PATH, "log", "--follow", "--category", "ERR."}, {{"LC_ALL", "C.UTF-8"}});
+  ASSERT_EQ(RunZeb({"run", "PaymentTerminal/Util/HexToAscii", "Hex=AB", "HexLen=3"}).iStatus, 4);
+  EXPECT_TRUE(follow.WaitFor(0, "[ERR.]\t[Error Input] : HexArray[2] < HexLen[3]")) << follow.Out();
+  ASSERT_EQ(RunZeb({"run", "PaymentTerminal/Util/HexToAscii", "Hex=ABCD", "HexLen=5"}).iStatus, 4);
+  EXPECT_TRUE(follow.WaitFor(0, "[ERR.]\t[Error Input] : HexArray[4] < HexLen[5]")) << follow.Out();
+  kill(follow.Pid(), SIGTERM);
+  EXPECT_EQ(follow.Finish(), 143);
+  EXPECT_EQ(follow.Out().find("[SY.]"), std::string::npos);
+}
+
+TEST_F(ZebTest, ZebAndCatsimTellTheModulesVersion) {
+  for (const char* szProgram : {ZEB_PATH, CATSIM_PATH}) {
+    CChild child({szProgram, "--version"});
+    EXPECT_EQ(child.Finish(), 0) << szProgram;
+    const std::string szName = std::string(szProgram).substr(std::string(szProgram).rfind('/') + 1);
+    EXPECT_EQ(child.Out(), szName + " " + ZEB_VERSION_STRING + "\n");
+  }
+}
+
 TEST_F(ZebTest, EveryCommandHasHelp) {
-  for (const char* szCommand : {"run", "guide", "analyze", "param", "ports"}) {
+  for (const char* szCommand : {"run", "guide", "analyze", "param", "ports", "log"}) {
     const SRun run = RunZeb({szCommand, "--help"});
     EXPECT_EQ(run.iStatus, 0) << szCommand;
     EXPECT_EQ(run.szOut.rfind(std::string("usage: zeb ") + szCommand, 0), 0u) << run.szOut;
@@ -633,15 +840,218 @@ TEST_F(ZebTerminalTest, DeclineFailsTheResultRule) {
       << zeb.Err();
 }
 
-TEST_F(ZebTerminalTest, CtrlCCancelsTheExchange) {
-  CChild zeb(CreditAuth("1007")); // the terminal stays silent
-  ASSERT_TRUE(m_catsim->WaitFor(0, "no answer (silence)")) << m_catsim->Out();
-  ASSERT_TRUE(zeb.WaitFor(1, "[status] ")) << zeb.Err();
-  kill(zeb.Pid(), SIGINT);
-  EXPECT_EQ(zeb.Finish(), 7) << zeb.Err();
-  EXPECT_NE(zeb.Out().find("Result                             -7004\n"), std::string::npos) << zeb.Out();
-  EXPECT_NE(zeb.Err().find("  Serial POS Cancel\n"), std::string::npos) << zeb.Err();
-  EXPECT_TRUE(m_catsim->WaitFor(0, "DLE DLE DLE: the POS cancels")) << m_catsim->Out();
+// zeb with its stderr on a terminal (a pseudo-terminal this test reads),
+// stdout discarded: what a person at the terminal sees while it runs.
+struct STerminalRun {
+  int iStatus = -1;
+  std::string szShown;
+};
+
+STerminalRun RunZebOnTerminal(const std::vector<std::string>& args) {
+  int master = -1, slave = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty failed");
+  std::vector<std::string> argv = {ZEB_PATH};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> pointers;
+  for (std::string& szArg : argv) pointers.push_back(szArg.data());
+  pointers.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, slave, 2);
+  posix_spawn_file_actions_addclose(&actions, master);
+  posix_spawn_file_actions_addclose(&actions, slave);
+  pid_t pid = -1;
+  const int iSpawn = posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, pointers.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(slave);
+  STerminalRun run;
+  if (iSpawn != 0) return run;
+  const long long llDeadline = MonotonicNowMs() + kPatienceMs;
+  for (;;) { // until the last holder of the slave (zeb) ends
+    pollfd fd{master, POLLIN, 0};
+    if (poll(&fd, 1, RemainingMs(llDeadline)) <= 0) break;
+    char buffer[1024];
+    const ssize_t n = read(master, buffer, sizeof buffer);
+    if (n <= 0) break;
+    run.szShown.append(buffer, static_cast<size_t>(n));
+  }
+  close(master);
+  int iStatus = 0;
+  waitpid(pid, &iStatus, 0);
+  run.iStatus = WIFEXITED(iStatus) ? WEXITSTATUS(iStatus) : 128 + WTERMSIG(iStatus);
+  return run;
+}
+
+TEST_F(ZebTerminalTest, OnATerminalTheWaitShowsElapsedAndRemainingSeconds) {
+  // The terminal stays silent for the 2.5 s the run waits.
+  const STerminalRun run = RunZebOnTerminal({"run", "PaymentTerminal/RurezaruRizi_Tell/CreditAuth_D6",
+                                             "Business Number=1234567890", "Transaction Amount=1007",
+                                             "@/PaymentTerminal/TimeOut=2500"});
+  EXPECT_EQ(run.iStatus, 7) << run.szShown;
+  const auto iStatusLine = run.szShown.find("[status] RurezaruRizi_Tell/CreditAuth_D6");
+  const auto iFirstTick = run.szShown.find("\r  waiting 1 s, 2 s left");
+  ASSERT_NE(iStatusLine, std::string::npos) << run.szShown;
+  ASSERT_NE(iFirstTick, std::string::npos) << run.szShown;
+  EXPECT_LT(iStatusLine, iFirstTick);
+  // The waiting line is ended before the result is told.
+  EXPECT_LT(run.szShown.find("\n", iFirstTick), run.szShown.find("result -7003"));
+}
+
+struct SInterruptCase {
+  int iSignal;
+  int iStatus; // Ctrl-C reports the cancelled work; a request to stop ends as its signal
+  const char* szNotice;
+};
+
+TEST_F(ZebTerminalTest, CtrlCAndRequestsToStopCancelTheExchangeOnTheTerminal) {
+  const SInterruptCase kCases[] = {{SIGINT, 7, "zeb: Ctrl-C, cancelling"},
+                                   {SIGTERM, 143, "zeb: SIGTERM, cancelling"},
+                                   {SIGHUP, 129, "zeb: SIGHUP, cancelling"}};
+  for (const SInterruptCase& c : kCases) {
+    CChild zeb(CreditAuth("1007")); // the terminal stays silent
+    ASSERT_TRUE(m_catsim->WaitFor(0, "no answer (silence)")) << m_catsim->Out();
+    ASSERT_TRUE(zeb.WaitFor(1, "[status] ")) << zeb.Err();
+    kill(zeb.Pid(), c.iSignal);
+    EXPECT_EQ(zeb.Finish(), c.iStatus) << zeb.Err();
+    EXPECT_NE(zeb.Err().find(c.szNotice), std::string::npos) << zeb.Err();
+    EXPECT_NE(zeb.Out().find("Result                             -7004\n"), std::string::npos) << zeb.Out();
+    EXPECT_NE(zeb.Err().find("  Serial POS Cancel\n"), std::string::npos) << zeb.Err();
+    // The record of the terminal's side shows the cancel on the wire.
+    EXPECT_TRUE(m_catsim->WaitFor(0, "DLE DLE DLE: the POS cancels")) << m_catsim->Out();
+    m_catsim->Forget();
+  }
+}
+
+// ---- a port that cannot be opened, or stays silent ---------------------------
+
+std::string LinkTarget(const std::string& szLink) {
+  char szTarget[512] = {};
+  const ssize_t n = readlink(szLink.c_str(), szTarget, sizeof szTarget - 1);
+  return n > 0 ? std::string(szTarget, static_cast<size_t>(n)) : "";
+}
+
+// A module folder and a copy of zeb that the user nobody can use, with
+// ports/COM1 linked to the device.
+class CNobodysFolder {
+public:
+  explicit CNobodysFolder(const std::string& szDevice) {
+    char szTemplate[] = "/tmp/zeb-nobody-XXXXXX";
+    if (mkdtemp(szTemplate) == nullptr) throw std::runtime_error("mkdtemp failed");
+    m_szFolder = std::string(szTemplate) + "/";
+    chmod(m_szFolder.c_str(), 0777);
+    mkdir((m_szFolder + "ports").c_str(), 0777);
+    if (symlink(szDevice.c_str(), (m_szFolder + "ports/COM1").c_str()) != 0 ||
+        std::system(("cp " + std::string(ZEB_PATH) + " " + m_szFolder + "zeb").c_str()) != 0)
+      throw std::runtime_error("cannot prepare " + m_szFolder);
+    chmod((m_szFolder + "zeb").c_str(), 0755);
+  }
+  ~CNobodysFolder() { std::system(("rm -rf " + m_szFolder).c_str()); }
+  const std::string& Folder() const { return m_szFolder; }
+
+private:
+  std::string m_szFolder;
+};
+
+struct SPortHintCase {
+  const char* szCase;
+  const char* szCause; // after "zeb: \\.\COM1 (device LINK -> DEVICE): "
+  const char* szHint;
+};
+
+TEST_F(ZebTerminalTest, APortWithoutPermissionAndAPortHeldByAnotherProcessGetTheirOwnCauseAndHint) {
+  const std::string szDevice = LinkTarget(m_szFolder + "ports/COM1");
+  ASSERT_FALSE(szDevice.empty());
+  const std::string szPid = std::to_string(getpid());
+  const std::string szHeld = "held by another process (pid " + szPid;
+  const std::string szHolder = "zeb: hint: process " + szPid + " (test_zeb) holds the port";
+  const SPortHintCase kCases[] = {
+      {"no permission", "no permission to open the device", "usermod -aG dialout"},
+      {"held", szHeld.c_str(), szHolder.c_str()},
+  };
+  for (const SPortHintCase& c : kCases) {
+    SRun run;
+    if (std::string(c.szCase) == "held") {
+      // This process holds the port as the module would.
+      const int fd = open(szDevice.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+      run = RunZeb({"run", "--quiet", "PaymentTerminal/Util/CashBoxOpen"});
+      close(fd);
+    } else if (geteuid() == 0) {
+      // The super-user may open anything: the child runs as nobody.
+      CNobodysFolder nobodys(szDevice);
+      std::vector<std::string> argv = {"/usr/bin/setpriv",
+                                       "--reuid=nobody",
+                                       "--regid=nogroup",
+                                       "--clear-groups",
+                                       nobodys.Folder() + "zeb",
+                                       "run",
+                                       "--quiet",
+                                       "PaymentTerminal/Util/CashBoxOpen"};
+      CChild child(argv, {{"ZEB_MODULE_HOME", nobodys.Folder()}});
+      run.iStatus = child.Finish();
+      run.szErr = child.Err();
+      // The module logs the cause with the port and the device it resolved.
+      const std::string szLog = zebtest::ReadAllLogs(nobodys.Folder());
+      EXPECT_NE(szLog.find("[SY.]\t[Serial Controller] :: Port[\\\\.\\COM1] Device[" + nobodys.Folder() +
+                           "ports/COM1] : no permission to open the device"),
+                std::string::npos)
+          << szLog;
+    } else {
+      struct stat st {};
+      ASSERT_EQ(stat(szDevice.c_str(), &st), 0);
+      ASSERT_EQ(chmod(szDevice.c_str(), 0), 0);
+      run = RunZeb({"run", "--quiet", "PaymentTerminal/Util/CashBoxOpen"});
+      chmod(szDevice.c_str(), st.st_mode & 07777);
+    }
+    EXPECT_EQ(run.iStatus, 7) << c.szCase << "\n" << run.szErr;
+    // The module's own message, then zeb's cause and hint.
+    EXPECT_NE(run.szErr.find("  [Serial Controller] :: COM Port Open 중에 오류... [\\\\.\\COM1]["),
+              std::string::npos)
+        << run.szErr;
+    EXPECT_NE(run.szErr.find("/ports/COM1 -> " + szDevice + "): " + c.szCause), std::string::npos)
+        << run.szErr;
+    EXPECT_NE(run.szErr.find(c.szHint), std::string::npos) << run.szErr;
+  }
+  // The module logged the device of every open, and the holder it found.
+  const std::string szLog = Logs();
+  EXPECT_NE(
+      szLog.find("[SY.]\t[Serial Controller] :: Port[\\\\.\\COM1] Device[" + m_szFolder + "ports/COM1]|"),
+      std::string::npos);
+  EXPECT_NE(szLog.find("Device[" + m_szFolder + "ports/COM1] : " + szHeld), std::string::npos) << szLog;
+}
+
+struct SDeviceHintCase {
+  std::vector<std::string> args;
+  const char* szCause;
+  const char* szHint;
+};
+
+TEST_F(ZebTest, AMissingDeviceASpeedItCannotRunAndASilentOneGetTheirHints) {
+  int master = -1, slave = -1;
+  char szSlave[256] = {};
+  ASSERT_EQ(openpty(&master, &slave, szSlave, nullptr, nullptr), 0); // nobody answers on it
+  close(slave);
+  const std::string szSilent = std::string("@/PaymentTerminal/Port=") + szSlave;
+  const SDeviceHintCase kCases[] = {
+      {{"@/PaymentTerminal/Port=/dev/zeb-no-such-port"},
+       "zeb: /dev/zeb-no-such-port (device /dev/zeb-no-such-port): no such device\n",
+       "zeb: hint: zeb ports -v lists the serial devices"},
+      {{szSilent, "@/PaymentTerminal/Baudrate=14400"},
+       "): unsupported speed 14400 Bd (the line speeds are 9600, 19200, 38400, 57600, 115200)\n",
+       "zeb: hint: zeb param set /PaymentTerminal/Baudrate"},
+      {{szSilent}, ") stayed silent: no byte came back at 9600 Bd\n", "catsim --link "},
+  };
+  for (const SDeviceHintCase& c : kCases) {
+    std::vector<std::string> args = {"run", "--quiet", "PaymentTerminal/Util/CashBoxOpen"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const SRun run = RunZeb(args);
+    EXPECT_EQ(run.iStatus, 7) << run.szErr;
+    EXPECT_NE(run.szErr.find(c.szCause), std::string::npos) << run.szErr;
+    EXPECT_NE(run.szErr.find(c.szHint), std::string::npos) << run.szErr;
+  }
+  close(master);
 }
 
 TEST_F(ZebTerminalTest, PortsListsTheLinkedPort) {
@@ -652,6 +1062,49 @@ TEST_F(ZebTerminalTest, PortsListsTheLinkedPort) {
   EXPECT_EQ(ports[0]["name"].szText, "\\\\.\\COM1");
   EXPECT_EQ(ports[0]["device"].szText, m_szFolder + "ports/COM1");
   EXPECT_EQ(ports[0]["state"].szText, "free");
+
+  EXPECT_EQ(ports[0]["target"].szText, LinkTarget(m_szFolder + "ports/COM1"));
+  EXPECT_EQ(ports[0]["driver"].szText, "pty_slave");
+
+  // -v: the link's device and its driver on the next line.
+  const SRun verbose = RunZeb({"ports", "-v"});
+  ASSERT_EQ(verbose.iStatus, 0) << verbose.szErr;
+  EXPECT_NE(verbose.szOut.find("\\\\.\\COM1       free          " + m_szFolder + "ports/COM1 -> " +
+                               LinkTarget(m_szFolder + "ports/COM1") + "\n               pty_slave\n"),
+            std::string::npos)
+      << verbose.szOut;
+}
+
+TEST_F(ZebTerminalTest, PortsTellsAPortInUseFromOneWithoutPermission) {
+  const std::string szDevice = LinkTarget(m_szFolder + "ports/COM1");
+  const int fd = open(szDevice.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+  const SJson held = CJsonReader::Parse(RunZeb({"ports", "--json"}).szOut)["ports"];
+  close(fd);
+  ASSERT_FALSE(held.items.empty());
+  EXPECT_EQ(held[0]["state"].szText, "in use (pid " + std::to_string(getpid()) + ")");
+
+  SRun denied;
+  if (geteuid() == 0) {
+    CNobodysFolder nobodys(szDevice);
+    CChild child({"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                  nobodys.Folder() + "zeb", "ports", "--json"},
+                 {{"ZEB_MODULE_HOME", nobodys.Folder()}});
+    denied.iStatus = child.Finish();
+    denied.szOut = child.Out();
+  } else {
+    struct stat st {};
+    ASSERT_EQ(stat(szDevice.c_str(), &st), 0);
+    ASSERT_EQ(chmod(szDevice.c_str(), 0), 0);
+    denied = RunZeb({"ports", "--json"});
+    chmod(szDevice.c_str(), st.st_mode & 07777);
+  }
+  ASSERT_EQ(denied.iStatus, 0);
+  const SJson ports = CJsonReader::Parse(denied.szOut)["ports"];
+  ASSERT_FALSE(ports.items.empty()) << denied.szOut;
+  EXPECT_EQ(ports[0]["name"].szText, "\\\\.\\COM1");
+  EXPECT_EQ(ports[0]["state"].szText, "no permission");
 }
 
 // Works files are checked without being installed; installed ones are in

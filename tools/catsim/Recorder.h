@@ -1,6 +1,6 @@
 // The record of a session: every byte in and out with what it meant, and
-// the request frames decoded field by field, as text lines to stdout and/or
-// a file. Card numbers are masked before they reach a line.
+// the request frames decoded field by field, as UTF-8 text lines to stdout
+// and/or a file. Card numbers are masked before they reach a line.
 #pragma once
 
 #include <cstdint>

@@ -11,6 +11,7 @@
 #include "Scenario.h"
 #include "System.h"
 #include "Terminal.h"
+#include "ZEB_Module.h"
 #include "platform/Platform.h"
 
 namespace {
@@ -33,6 +34,7 @@ const char kUsage[] =
     "  --frame-timeout MS   request frame time-out (default 5000)\n"
     "  --reply-wait MS      wait for the POS after an answer (default 65000)\n"
     "  --now YYYYMMDDhhmmss fixed date and time in responses\n"
+    "  --version            the version, as the module's\n"
     "actions for every exchange: --code XXXX, --set KEY=VALUE, --respond, --ack, --nak,\n"
     "  --eot, --dle, --dle-message TEXT, --silence, --bad-lrc N, --noise HEX, --etx-inside,\n"
     "  --trickle MS, --hangup, --hangup-after N, --no-eot, --delay MS, --enq-nak, --enq-silence\n";
@@ -114,6 +116,9 @@ Options ParseOptions(int argc, char** argv) {
     };
     if (szOption == "--help" || szOption == "-h") {
       std::fputs(kUsage, stdout);
+      std::exit(0);
+    } else if (szOption == "--version") {
+      std::printf("catsim %s\n", ZEB_VERSION_STRING);
       std::exit(0);
     } else if (szOption == "--device")
       options.szDevice = value();

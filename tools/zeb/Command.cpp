@@ -46,12 +46,20 @@ void PrintFailure(const std::string& szWhat, int iResult, const std::string& szE
     if (!szLine.empty()) std::fprintf(stderr, "  %s\n", szLine.c_str());
 }
 
-int ReportFailure(const CInstance& instance, const std::string& szWhat, int iResult, bool bJson) {
+int ReportFailure(const CInstance& instance, const std::string& szWhat, int iResult, bool bJson,
+                  const std::optional<SWorkKey>& named) {
   const std::string szErrorInfo = instance.Text("ErrorInfo");
-  if (bJson)
-    PrintJson(ResultJson(szWhat, iResult).Set("ErrorInfo", CJson::Text(szErrorInfo)));
-  else
+  const bool bNothingMatched = iResult == ZEB_ERR_NO_MATCH || iResult == ZEB_ERR_UNKNOWN_WORK;
+  const std::vector<std::string> suggestions =
+      named && bNothingMatched ? NearestWorkKeys(*named) : std::vector<std::string>{};
+  if (bJson) {
+    CJson result = ResultJson(szWhat, iResult).Set("ErrorInfo", CJson::Text(szErrorInfo));
+    if (!suggestions.empty()) result.Set("suggestions", SuggestionsJson(suggestions));
+    PrintJson(result);
+  } else {
     PrintFailure(szWhat, iResult, szErrorInfo);
+    PrintSuggestions(suggestions);
+  }
   return ExitStatusOf(iResult);
 }
 

@@ -9,10 +9,17 @@
 #include <vector>
 
 #include "Output.h"
+#include "WorkKeys.h"
+#include "platform/Interrupt.h"
 
 struct SArguments {
   bool bJson = false;
   bool bQuiet = false;
+  bool bForce = false;      // param set: store a value the setting cannot take
+  bool bVerbose = false;    // ports: each device's driver and USB identity
+  bool bFollow = false;     // log: wait for new lines
+  std::string szCategories; // log: "SY.,ERR."
+  std::string szDate;       // log: YYYYMMDD
   std::vector<std::string> words;
 };
 
@@ -42,8 +49,10 @@ private:
 CJson ResultJson(const std::string& szWhat, int iResult);
 void PrintFailure(const std::string& szWhat, int iResult, const std::string& szErrorInfo);
 // A failed module call with the instance's error text: on stdout as JSON,
-// else on stderr. Gives the exit status.
-int ReportFailure(const CInstance& instance, const std::string& szWhat, int iResult, bool bJson);
+// else on stderr; when the call named a work or process that matches
+// nothing, the nearest known keys follow. Gives the exit status.
+int ReportFailure(const CInstance& instance, const std::string& szWhat, int iResult, bool bJson,
+                  const std::optional<SWorkKey>& named = std::nullopt);
 
 // CP949 text in the terminal's character set, line by line, indented.
 void PrintIndented(const std::string& szCp949, int iIndent);
@@ -67,6 +76,8 @@ int ShowGuide(const SArguments& args);
 int Analyze(const SArguments& args);
 int Param(const SArguments& args);
 int Ports(const SArguments& args);
+int ShowLog(const SArguments& args);
+int ListKeys(const SArguments& args);
 int Works(const SArguments& args);
-// Ctrl-C: cancels the running work once, else ends zeb.
-void OnInterrupt();
+// Ctrl-C, SIGTERM, SIGHUP: cancel the running work once, else end zeb.
+void OnInterrupt(const zeb::platform::Interruption& interruption);

@@ -58,6 +58,9 @@ const SFieldColumn kFieldColumns[] = {{"Index", true},       {"Name", false},   
                                       {"Length", true},      {"TotalLength", true}, {"Default", false},
                                       {"Description", false}};
 
+// The guide says "required" only in its default text, which begins so.
+constexpr const char* kRequiredDefault = "필수값";
+
 CJson FieldsAsJson(const CInstance& guide, const std::string& szDirection) {
   CJson fields = CJson::Array();
   for (int i = 0, n = guide.Number(szDirection + "_Size"); i < n; ++i) {
@@ -67,6 +70,8 @@ CJson FieldsAsJson(const CInstance& guide, const std::string& szDirection) {
       field.Set(column.szKey,
                 column.bNumber ? CJson::Number(std::atol(szValue.c_str())) : CJson::Text(szValue));
     }
+    const std::string szDefault = guide.Text(szDirection + "_Default_" + std::to_string(i));
+    field.Set("required", CJson::Flag(szDefault.starts_with(kRequiredDefault)));
     fields.Push(std::move(field));
   }
   return fields;
@@ -114,15 +119,21 @@ void ShowLayout(const CInstance& guide, bool bJson) {
 int ShowGuide(const SArguments& args) {
   const std::vector<std::string>& words = args.words;
   if (words.size() > 2) return UsageError("guide takes a process and a work at most", "guide");
+  // PROCESS/WORK in one word, or the two words.
+  SWorkKey named;
+  if (words.size() == 1) named = SplitWorkKey(words[0]).value_or(SWorkKey{words[0], ""});
+  if (words.size() == 2) named = {words[0], words[1]};
   CInstance guide;
   if (guide.Id() < 0) return ReportFailure(guide, "ZEB_Creat", guide.Id(), args.bJson);
-  if (!words.empty()) guide.Input("ProcessName", words[0]);
-  if (words.size() > 1) guide.Input("SpecName", words[1]);
-  if (int iResult = guide.Execute("Guide")) return ReportFailure(guide, "Guide", iResult, args.bJson);
+  if (!words.empty()) guide.Input("ProcessName", named.szProcess);
+  if (!named.szWork.empty()) guide.Input("SpecName", named.szWork);
+  if (int iResult = guide.Execute("Guide"))
+    return ReportFailure(guide, "Guide", iResult, args.bJson,
+                         words.empty() ? std::nullopt : std::optional<SWorkKey>(named));
   if (words.empty())
     ShowProcesses(guide, args.bJson);
-  else if (words.size() == 1 || words[1].empty())
-    ShowWorks(guide, words[0], args.bJson);
+  else if (named.szWork.empty())
+    ShowWorks(guide, named.szProcess, args.bJson);
   else
     ShowLayout(guide, args.bJson);
   return 0;

@@ -105,6 +105,11 @@ CJson& CJson::Set(const std::string& szKey, CJson value) {
   return *this;
 }
 
+CJson& CJson::Append(const CJson& object) {
+  m_members.insert(m_members.end(), object.m_members.begin(), object.m_members.end());
+  return *this;
+}
+
 CJson& CJson::Push(CJson value) {
   m_members.emplace_back(std::string(), std::move(value));
   return *this;
@@ -125,7 +130,11 @@ std::string CJson::Dump(int iIndent) const {
   return out + "\n" + std::string(static_cast<std::size_t>(iIndent), ' ') + (bObject ? "}" : "]");
 }
 
-void PrintJson(const CJson& value) { std::printf("%s\n", value.Dump().c_str()); }
+void PrintJson(const CJson& value) {
+  CJson stamped = CJson::Object().Set("format", CJson::Number(kJsonFormat));
+  stamped.Append(value);
+  std::printf("%s\n", stamped.Dump().c_str());
+}
 
 std::string ForTerminal(const std::string& szCp949) {
   std::string text;

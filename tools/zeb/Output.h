@@ -17,11 +17,12 @@ public:
 
   CJson& Set(const std::string& szKey, CJson value); // objects
   CJson& Push(CJson value);                          // arrays
+  CJson& Append(const CJson& object);                // objects: the other's members after these
   std::string Dump(int iIndent = 0) const;
 
 private:
   enum class Kind { Text, Number, Object, Array } m_kind = Kind::Text;
-  std::string m_szScalar; // UTF-8 text or the number's digits
+  std::string m_szScalar; // UTF-8 text, or a number's digits, true or false
   std::vector<std::pair<std::string, CJson>> m_members;
 };
 
@@ -41,6 +42,11 @@ private:
   CJson m_json = CJson::Object();
 };
 
+// The layout of zeb's JSON objects; a program reading them checks it. A
+// change of a key's meaning or a key removed raises it, a key added does not.
+constexpr long kJsonFormat = 1;
+
+// One object on stdout, with its "format" first.
 void PrintJson(const CJson& value);
 
 // One line of text for the terminal: CP949 converted, line breaks flattened,

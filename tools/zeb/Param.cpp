@@ -6,6 +6,7 @@
 
 #include "Command.h"
 #include "ResultCodes.h"
+#include "SettingKinds.h"
 #include "platform/TextCodec.h"
 #include "support/DB_Parameter.h"
 
@@ -50,10 +51,22 @@ int ParamGet(CParameter& store, const std::string& szOptionPath, bool bJson) {
 // switch is set for this store alone (nothing is written).
 void AddressKeysAsNamed(CParameter& store) { store.SetPara(PARA_RealMode, "true", 1); }
 
+// A value the setting cannot take is refused unless forced.
+bool Refused(const SParaEntry& entry, const std::string& szValue, bool bForce) {
+  const SSettingKind* kind = SettingKindOf(entry.iID);
+  if (kind == nullptr || kind->fnAccepts(szValue)) return false;
+  std::fprintf(stderr, "zeb: %s takes %s, not \"%s\"%s\n", entry.szOptionPath.c_str(),
+               kind->szExpects.c_str(), szValue.c_str(),
+               bForce ? " (stored anyway: --force)" : " (--force stores it anyway)");
+  return !bForce;
+}
+
 int ParamSet(CParameter& store, const std::string& szOptionPath, const std::string& szTerminalValue,
-             bool bJson) {
+             const SArguments& args) {
   const SParaEntry* entry = SettingOf(szOptionPath);
   if (entry == nullptr) return kExitUsage;
+  if (Refused(*entry, szTerminalValue, args.bForce)) return kExitUsage;
+  const bool bJson = args.bJson;
   const std::string szValue = zeb::platform::TerminalToCp949(szTerminalValue);
   if (entry->iID != PARA_RealMode) AddressKeysAsNamed(store);
   if (store.SetPara(entry->iID, szValue, 0) != szValue) {
@@ -78,5 +91,5 @@ int Param(const SArguments& args) {
   CParameter store; // the module's settings, as a new instance sees them
   if (bList) return ParamList(store, args.bJson);
   if (bGet) return ParamGet(store, words[1], args.bJson);
-  return ParamSet(store, words[1], words[2], args.bJson);
+  return ParamSet(store, words[1], words[2], args);
 }

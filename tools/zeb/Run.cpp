@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "Command.h"
+#include "PortHints.h"
 #include "ResultCodes.h"
+#include "WorkKeys.h"
 #include "ZEB_Module.h"
 #include "platform/Platform.h"
 #include "platform/TextCodec.h"
@@ -17,25 +19,11 @@ namespace {
 
 constexpr const char* kStateViewSwitch = "ZEB_STATEVIEW";
 
-struct SWorkKey {
-  std::string szProcess;
-  std::string szWork;
-};
-
-// "RealPaymentTerminal/Util/SearchCAT" names process PaymentTerminal and
-// work Util/SearchCAT.
-std::optional<SWorkKey> SplitWorkKey(std::string szWorkKey) {
-  if (szWorkKey.rfind("Real", 0) == 0) szWorkKey.erase(0, 4);
-  const auto slash = szWorkKey.find('/');
-  if (slash == std::string::npos || slash == 0 || slash + 1 == szWorkKey.size()) return std::nullopt;
-  return SWorkKey{szWorkKey.substr(0, slash), szWorkKey.substr(slash + 1)};
-}
-
 // The response fields of a work that just ran, asked from the guide on the
 // same instance: another instance would take a transaction serial number.
 // None when the guide cannot say.
 std::vector<SGuideField> ResponseFields(const CInstance& instance, const std::string& szWorkKey) {
-  const auto key = SplitWorkKey(szWorkKey);
+  const auto key = SplitRunKey(szWorkKey);
   if (!key || instance.Input("ProcessName", key->szProcess) != 0 ||
       instance.Input("SpecName", key->szWork) != 0)
     return {};
@@ -45,19 +33,25 @@ std::vector<SGuideField> ResponseFields(const CInstance& instance, const std::st
 
 std::atomic<int> g_iRunningInstance{0};
 std::atomic<int> g_iInterrupts{0};
+// After a request to stop (SIGTERM, SIGHUP) zeb ends with the status a
+// shell gives the signal, once the cancelled work is reported.
+std::atomic<int> g_iStopStatus{0};
 
 } // namespace
 
-// The first Ctrl-C during a work cancels it as the cashier's ESC does; a
-// second one, or one at any other time, ends zeb at once.
-void OnInterrupt() {
+// The first interruption during a work cancels it as the cashier's ESC
+// does, so the terminal is told; a second one, or one at any other time,
+// ends zeb at once.
+void OnInterrupt(const zeb::platform::Interruption& interruption) {
   const int iProcID = g_iRunningInstance.load();
   if (iProcID != 0 && g_iInterrupts++ == 0) {
-    std::fprintf(stderr, "zeb: cancelling (Ctrl-C again ends zeb at once)\n");
+    if (!interruption.bUserKey) g_iStopStatus = interruption.iExitStatus;
+    std::fprintf(stderr, "zeb: %s, cancelling (Ctrl-C again ends zeb at once)\n",
+                 interruption.bUserKey ? "Ctrl-C" : interruption.szName);
     ZEB_Cancel(iProcID);
     return;
   }
-  std::_Exit(kExitInterrupted);
+  std::_Exit(interruption.bUserKey ? kExitInterrupted : interruption.iExitStatus);
 }
 
 namespace {
@@ -82,6 +76,18 @@ std::optional<std::vector<SInput>> ParseInputs(const std::vector<std::string>& w
     inputs.push_back({words[i].substr(0, eq), zeb::platform::TerminalToCp949(words[i].substr(eq + 1))});
   }
   return inputs;
+}
+
+SettingOverrides OverridesOf(const std::vector<SInput>& inputs) {
+  SettingOverrides overrides;
+  for (const SInput& input : inputs)
+    if (input.szKey.starts_with('@')) overrides[input.szKey.substr(1)] = input.szValue;
+  return overrides;
+}
+
+std::vector<std::string> Suggestions(const std::string& szWorkKey) {
+  const auto key = SplitRunKey(szWorkKey);
+  return key ? NearestWorkKeys(*key) : NearestWorkKeys({szWorkKey, ""});
 }
 
 // Outputs the module writes besides the response fields.
@@ -115,13 +121,21 @@ int RunWork(const SArguments& args) {
   if (iResult != ZEB_ERR_UNKNOWN_WORK)
     AddFieldOutputs(instance, ResponseFields(instance, szWorkKey), args.bJson, outputs, added);
   AddFieldOutputs(instance, kEngineOutputs, args.bJson, outputs, added);
+  std::vector<std::string> suggestions;
+  if (iResult == ZEB_ERR_UNKNOWN_WORK) suggestions = Suggestions(szWorkKey);
   if (args.bJson) {
     if (!szErrorInfo.empty()) outputs.Add("ErrorInfo", szErrorInfo);
-    PrintJson(ResultJson(szWorkKey, iResult).Set("outputs", outputs.Json()));
+    CJson result = ResultJson(szWorkKey, iResult).Set("outputs", outputs.Json());
+    if (!suggestions.empty()) result.Set("suggestions", SuggestionsJson(suggestions));
+    PrintJson(result);
   } else {
     std::printf("%s %d\n", PadRight("Result", 34).c_str(), iResult);
     outputs.Print();
     if (iResult != ZEB_OK) PrintFailure(szWorkKey, iResult, szErrorInfo);
+    if (iResult == ZEB_ERR_UNKNOWN_WORK) PrintSuggestions(suggestions);
   }
+  // On stderr with --json too: the object on stdout stays what the module said.
+  PrintPortHint(iResult, OverridesOf(*inputs), !instance.Text("_Recv").empty());
+  if (const int iStopStatus = g_iStopStatus) return iStopStatus;
   return ExitStatusOf(iResult);
 }

@@ -49,6 +49,8 @@ std::optional<std::string> GetEnv(const char* szName) {
   return std::string(szValue);
 }
 
+bool StandardErrorIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
+
 bool SetEnv(const char* szName, const char* szValue) { return ::setenv(szName, szValue, 1) == 0; }
 
 std::string ModuleFolder() {
@@ -127,6 +129,34 @@ std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& szPath
   }
   ::close(fd);
   return data;
+}
+
+EFileRead ReadRegularFile(const std::string& szPath, std::size_t nMaxSize, std::vector<std::uint8_t>& data) {
+  // Not blocking: opening a pipe without a writer would wait for one.
+  const int fd = ::open(szPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return EFileRead::Missing;
+  struct stat st {};
+  EFileRead eResult = EFileRead::Read;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    eResult = EFileRead::NotRegular;
+  } else if (static_cast<std::uint64_t>(st.st_size) > nMaxSize) {
+    eResult = EFileRead::TooLarge;
+  } else {
+    // One byte more than allowed tells a file that grew meanwhile.
+    data.assign(nMaxSize + 1, 0);
+    std::size_t nDone = 0;
+    while (nDone < data.size()) {
+      const ssize_t n = ::read(fd, data.data() + nDone, data.size() - nDone);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) eResult = EFileRead::Missing;
+      if (n <= 0) break;
+      nDone += static_cast<std::size_t>(n);
+    }
+    if (nDone > nMaxSize) eResult = EFileRead::TooLarge;
+    data.resize(eResult == EFileRead::Read ? nDone : 0);
+  }
+  ::close(fd);
+  return eResult;
 }
 
 bool WriteWholeFile(const std::string& szPath, const void* pData, std::size_t nSize) {

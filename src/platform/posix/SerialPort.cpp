@@ -8,11 +8,14 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <mutex>
 #include <shared_mutex>
+#include <string_view>
 
 #include "platform/Clock.h"
 #include "platform/Platform.h"
@@ -87,6 +90,27 @@ std::string ResolveSerialPortName(const std::string& szPortName) {
   struct stat st {};
   if (::lstat(szLink.c_str(), &st) == 0) return szLink;
   return "/dev/ttyS" + std::to_string(iNumber - 1);
+}
+
+bool IsSerialPortName(const std::string& szPortName) {
+  if (ComPortNumber(szPortName) >= 1) return true;
+  if (szPortName.size() < 2 || szPortName[0] != '/') return false;
+  for (std::size_t iStart = 1; iStart <= szPortName.size();) {
+    const std::size_t iEnd = std::min(szPortName.find('/', iStart), szPortName.size());
+    const std::string_view component(szPortName.data() + iStart, iEnd - iStart);
+    if (component == "." || component == "..") return false;
+    iStart = iEnd + 1;
+  }
+  return true;
+}
+
+std::span<const std::uint32_t> SerialBaudRates() {
+  static const auto rates = [] {
+    std::array<std::uint32_t, std::size(kBaudRates)> list{};
+    for (std::size_t i = 0; i < list.size(); ++i) list[i] = kBaudRates[i].dwRate;
+    return list;
+  }();
+  return rates;
 }
 
 bool IsSerialAccessDenied(int iError) {

@@ -61,6 +61,9 @@ std::string Convert(const std::string& szText, const char* szFrom, const char* s
     out.append(chunk, static_cast<size_t>(outPtr - chunk));
     if (rc == static_cast<size_t>(-1) && errno != E2BIG) {
       out += '?';
+      // The converter may report a broken sequence at the end after taking
+      // all of it: nothing is left to skip then.
+      if (inLeft == 0) break;
       ++in;
       --inLeft;
     }

@@ -93,6 +93,11 @@ std::optional<std::string> GetEnv(const char* szName) {
   return szValue;
 }
 
+bool StandardErrorIsTerminal() {
+  HANDLE hError = ::GetStdHandle(STD_ERROR_HANDLE);
+  return hError != nullptr && hError != INVALID_HANDLE_VALUE && ::GetFileType(hError) == FILE_TYPE_CHAR;
+}
+
 bool SetEnv(const char* szName, const char* szValue) {
   return ::SetEnvironmentVariableA(szName, szValue) != 0 && ::_putenv_s(szName, szValue) == 0;
 }
@@ -150,6 +155,34 @@ std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& szPath
   }
   ::CloseHandle(hFile);
   return data;
+}
+
+EFileRead ReadRegularFile(const std::string& szPath, std::size_t nMaxSize, std::vector<std::uint8_t>& data) {
+  HANDLE hFile = OpenFile(szPath, GENERIC_READ, OPEN_EXISTING);
+  if (hFile == INVALID_HANDLE_VALUE) return EFileRead::Missing;
+  EFileRead eResult = EFileRead::Read;
+  LARGE_INTEGER size{};
+  if (::GetFileType(hFile) != FILE_TYPE_DISK || IsFolder(szPath) || !::GetFileSizeEx(hFile, &size)) {
+    eResult = EFileRead::NotRegular;
+  } else if (static_cast<std::uint64_t>(size.QuadPart) > nMaxSize) {
+    eResult = EFileRead::TooLarge;
+  } else {
+    // One byte more than allowed tells a file that grew meanwhile.
+    data.assign(nMaxSize + 1, 0);
+    std::size_t nDone = 0;
+    for (DWORD dwRead = 1; dwRead > 0 && nDone < data.size(); nDone += dwRead) {
+      const std::size_t nLeft = data.size() - nDone;
+      const DWORD dwChunk = nLeft > 0x40000000u ? 0x40000000u : static_cast<DWORD>(nLeft);
+      if (!::ReadFile(hFile, data.data() + nDone, dwChunk, &dwRead, nullptr)) {
+        eResult = EFileRead::Missing;
+        break;
+      }
+    }
+    if (nDone > nMaxSize) eResult = EFileRead::TooLarge;
+    data.resize(eResult == EFileRead::Read ? nDone : 0);
+  }
+  ::CloseHandle(hFile);
+  return eResult;
 }
 
 bool WriteWholeFile(const std::string& szPath, const void* pData, std::size_t nSize) {

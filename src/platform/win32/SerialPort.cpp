@@ -16,7 +16,25 @@ namespace {
 constexpr DWORD kDriverQueueSize = 51200;
 constexpr const char* kLostPortMessageName = "RAD4ARORIRA_GLOBAL_MESSAGE";
 
+const std::string kDevicePrefix = "\\\\.\\";
+
 int LastError() { return static_cast<int>(::GetLastError()); }
+
+// "COMn" after an optional "\\.\", n from 1 on; 0 for any other text.
+int ComPortNumber(const std::string& szName) {
+  const std::string szRest = szName.compare(0, kDevicePrefix.size(), kDevicePrefix) == 0
+                                 ? szName.substr(kDevicePrefix.size())
+                                 : szName;
+  if (szRest.size() < 4 || (szRest[0] & ~0x20) != 'C' || (szRest[1] & ~0x20) != 'O' ||
+      (szRest[2] & ~0x20) != 'M')
+    return 0;
+  int iNumber = 0;
+  for (std::size_t i = 3; i < szRest.size(); ++i) {
+    if (szRest[i] < '0' || szRest[i] > '9' || iNumber > 99999) return 0;
+    iNumber = iNumber * 10 + (szRest[i] - '0');
+  }
+  return iNumber;
+}
 
 // A manual-reset event for one kind of overlapped request.
 struct SRequest {
@@ -50,9 +68,18 @@ bool Complete(HANDLE hPort, OVERLAPPED& ov, DWORD& dwDone) {
 // Device paths as the system takes them ("\\.\COM1"); a bare "COMn" is
 // the same port.
 std::string ResolveSerialPortName(const std::string& szPortName) {
-  const bool bBare = szPortName.size() > 3 && (szPortName[0] & ~0x20) == 'C' &&
-                     (szPortName[1] & ~0x20) == 'O' && (szPortName[2] & ~0x20) == 'M';
-  return bBare ? "\\\\.\\" + szPortName : szPortName;
+  const bool bBare =
+      ComPortNumber(szPortName) >= 1 && szPortName.compare(0, kDevicePrefix.size(), kDevicePrefix) != 0;
+  return bBare ? kDevicePrefix + szPortName : szPortName;
+}
+
+// Only COM ports: a device path of another kind is no port of the module.
+bool IsSerialPortName(const std::string& szPortName) { return ComPortNumber(szPortName) >= 1; }
+
+// The rates of the terminal and the devices (CBR_9600 to CBR_115200).
+std::span<const std::uint32_t> SerialBaudRates() {
+  static constexpr std::uint32_t kRates[] = {CBR_9600, CBR_19200, CBR_38400, CBR_57600, CBR_115200};
+  return kRates;
 }
 
 bool IsSerialAccessDenied(int iError) {
