@@ -17,7 +17,17 @@ namespace zeb::platform {
 
 namespace {
 
-constexpr const char* kFaceName = "굴림체";
+constexpr const wchar_t* kFaceName = L"\uAD74\uB9BC\uCCB4"; // 굴림체
+constexpr UINT kCp949 = 949;
+
+// The module's texts are CP949 whatever the system's code page is.
+std::wstring Wide(const std::string& szText) {
+  const int nText = static_cast<int>(szText.size());
+  const int nWide = ::MultiByteToWideChar(kCp949, 0, szText.data(), nText, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(nWide > 0 ? nWide : 0), L'\0');
+  if (nWide > 0) ::MultiByteToWideChar(kCp949, 0, szText.data(), nText, wide.data(), nWide);
+  return wide;
+}
 
 COLORREF ToColor(std::uint32_t rgb) { return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
 
@@ -93,7 +103,7 @@ public:
   CGdiCanvas& operator=(const CGdiCanvas&) = delete;
 
   void SelectFont(int iPixelHeight) override {
-    HFONT hFont = ::CreateFontA(iPixelHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+    HFONT hFont = ::CreateFontW(iPixelHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                                 OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                                 DEFAULT_PITCH | FF_SWISS, kFaceName);
     ::SelectObject(m_hdc, hFont);
@@ -101,13 +111,15 @@ public:
     m_hFont = hFont;
   }
   SSize TextExtent(const std::string& szText) override {
+    const std::wstring wide = Wide(szText);
     SIZE size{};
-    ::GetTextExtentPoint32A(m_hdc, szText.data(), static_cast<int>(szText.size()), &size);
+    ::GetTextExtentPoint32W(m_hdc, wide.data(), static_cast<int>(wide.size()), &size);
     return {size.cx, size.cy};
   }
   void DrawText(int x, int y, const std::string& szText, std::uint32_t rgb) override {
+    const std::wstring wide = Wide(szText);
     ::SetTextColor(m_hdc, ToColor(rgb));
-    ::TextOutA(m_hdc, x, y, szText.data(), static_cast<int>(szText.size()));
+    ::TextOutW(m_hdc, x, y, wide.data(), static_cast<int>(wide.size()));
   }
   void FillRect(const SRect& rect, std::uint32_t rgb) override {
     HBRUSH hBrush = ::CreateSolidBrush(ToColor(rgb));
@@ -365,7 +377,7 @@ public:
     return CNoticeRun(events, timers).Run();
   }
   bool ShowMessageBox(const char* szCaption, const char* szMessage) override {
-    return ::MessageBoxA(nullptr, szMessage, szCaption,
+    return ::MessageBoxW(nullptr, Wide(szMessage).c_str(), Wide(szCaption).c_str(),
                          MB_OK | MB_ICONERROR | MB_SYSTEMMODAL | MB_SETFOREGROUND) != 0;
   }
 };
