@@ -11,7 +11,8 @@ set(ZEB_C_EXPORTS
   "ZEB_Input 2101 12"
   "ZEB_Output 2201 16"
   "ZEB_Execute 2301 8"
-  "ZEB_Cancel 2401 4")
+  "ZEB_Cancel 2401 4"
+  "ZEB_Confirm 2402 4")
 # JNI: ordinal, class as the JNI names it, method, argument bytes (the
 # environment and the class come first: 8).
 set(ZEB_JNI_EXPORTS
@@ -26,7 +27,9 @@ set(ZEB_JNI_EXPORTS
   "1013 zeb_ZEB_1Module ZEB_1Output 16"
   "1014 zeb_ZEB_1Module ZEB_1Execute 16"
   "1015 ZEB_1Module_1RurezaruRiziMode ZEB_1Cancel 12"
-  "1016 zeb_ZEB_1Module ZEB_1Cancel 12")
+  "1016 zeb_ZEB_1Module ZEB_1Cancel 12"
+  "1017 ZEB_1Module_1RurezaruRiziMode ZEB_1Confirm 12"
+  "1018 zeb_ZEB_1Module ZEB_1Confirm 12")
 
 # One line of a GNU ld .def file: the export name, the symbol behind it
 # (without the leading underscore the linker adds on x86) and the ordinal.

@@ -121,6 +121,14 @@ ZEB_EXPORT int ZEB_CALL ZEB_Execute(int iProcID, const char* szWork);
  * exchange runs is forgotten. 0, or -2008 (unknown handle). */
 ZEB_EXPORT int ZEB_CALL ZEB_Cancel(int iProcID);
 
+/* From any thread while ZEB_Execute runs on another: confirms on the
+ * running exchange with a device as the cashier's Enter does (a sign pad
+ * or PIN pad is told that the input is complete and the exchange waits for
+ * its answer). Ignored by exchanges that take no confirmation; a
+ * confirmation asked while no exchange runs is forgotten. 0, or -2008
+ * (unknown handle). */
+ZEB_EXPORT int ZEB_CALL ZEB_Confirm(int iProcID);
+
 /* The version of the library that is loaded, as ZEB_VERSION_STRING was
  * when it was built ("1.0.0"). */
 ZEB_EXPORT const char* ZEB_CALL ZEB_Version(void);

@@ -25,4 +25,11 @@ public class ZEB_Module_RurezaruRiziMode {
    * -2008 for an unknown handle; a cancel while nothing runs is forgotten.
    */
   public static native int ZEB_Cancel(int iProcID);
+
+  /**
+   * From another thread while ZEB_Execute runs: confirms on the exchange with a
+   * sign pad or PIN pad as the cashier's Enter does. 0, or -2008 for an unknown
+   * handle; a confirmation while nothing runs is forgotten.
+   */
+  public static native int ZEB_Confirm(int iProcID);
 }

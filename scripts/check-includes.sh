@@ -16,8 +16,10 @@ allowed = {
 }
 for folder in ("ui", "sign", "guide"):
     allowed[folder] = ["engine"] + allowed["engine"]
-for folder in ("cat", "host", "devices"):
+for folder in ("cat", "host"):
     allowed[folder] = ["ui", "sign"] + allowed["ui"]
+# The pads' links use the serial port of the terminal's folder.
+allowed["devices"] = ["cat"] + allowed["cat"]
 allowed["module"] = ["cat", "host", "devices", "guide"] + allowed["cat"]
 
 include = re.compile(r'^\s*#\s*include\s+"([^"]+)"')

@@ -23,6 +23,9 @@ targets=(
   fuzz_send_builder
   fuzz_stored_values
   fuzz_text_codec
+  fuzz_sign_pad_recv
+  fuzz_pin_pad_recv
+  fuzz_multipad_recv
   fuzz_catsim_scenario
 )
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "TestSupport.h"
 #include "cat/RunExecute_CAT.h"
@@ -209,4 +211,80 @@ TEST_F(StatusWindowTest, TheTerminalWindowFollowsStateViewShow) {
     EXPECT_EQ(dlg.WindowRect().left, (kScreenX - kTemplateX) / 2);
     EXPECT_EQ(dlg.WindowRect().top, 100);
   }
+}
+
+// What a paint draws of a signature: its lines and dots (pens wider than the
+// heading's underline), and whether the client area was cleared first.
+struct SStroke {
+  int x0, y0, x1, y1, iPen;
+  bool operator==(const SStroke&) const = default;
+};
+
+class CStrokeCanvas final : public CStateCanvas {
+public:
+  void SelectFont(int) override {}
+  SSize TextExtent(const std::string& szText) override { return {static_cast<int>(szText.size()) * 8, 16}; }
+  void DrawText(int, int, const std::string&, std::uint32_t) override {}
+  void FillRect(const SRect&, std::uint32_t rgb) override { bCleared = bCleared || rgb == 0xDEDEDE; }
+  void FrameRect(const SRect&, std::uint32_t) override {}
+  void DrawLine(int x0, int y0, int x1, int y1, int iPen, std::uint32_t) override {
+    if (iPen > 1) strokes.push_back({x0, y0, x1, y1, iPen});
+  }
+  void DrawDot(int x, int y, int iPen, std::uint32_t) override { strokes.push_back({x, y, x, y, iPen}); }
+
+  std::vector<SStroke> strokes;
+  bool bCleared = false;
+};
+
+// The signature area starts below the heading's line (client 333 x 192,
+// heading 16 high: 36 down); 128 x 64 steps over the rest, pen 5.
+TEST_F(StatusWindowTest, SignPointsAreDrawnOnceEachAndJoinedWhenClose) {
+  CDlg_State dlg(Info(), -1, -1, -1, -1);
+  dlg.Create(IDD_DLG_STATE);
+  dlg.SetStateMessage("text", "heading", "", kCancel);
+  CStrokeCanvas before;
+  dlg.OnPaint(before); // the window as it is before the pad's first point
+  std::vector<std::uint16_t> points = {0x0A0A, 0x0B0B};
+  dlg.SetSignPoints(&points);
+  CStrokeCanvas first;
+  dlg.OnPaint(first);
+  // The first point is its own predecessor.
+  const std::vector<SStroke> firstStrokes = {
+      {26, 60, 26, 60, 5}, {26, 60, 26, 60, 5}, {26, 60, 28, 62, 5}, {28, 62, 28, 62, 5}};
+  EXPECT_EQ(first.strokes, firstStrokes);
+  EXPECT_TRUE(first.bCleared);
+
+  // Only the new points: a far one gets its dot alone, a pen lift and the
+  // point after it nothing, the next near one its line and dot.
+  points.insert(points.end(), {0x1E1E, 0xEAEA, 0x1F1F, 0x2020});
+  CStrokeCanvas second;
+  dlg.OnPaint(second);
+  const std::vector<SStroke> secondStrokes = {
+      {78, 109, 78, 109, 5}, {80, 111, 83, 114, 5}, {83, 114, 83, 114, 5}};
+  EXPECT_EQ(second.strokes, secondStrokes);
+  EXPECT_FALSE(second.bCleared) << "the strokes drawn stay";
+
+  // The signature started again: a clean area.
+  points.clear();
+  CStrokeCanvas third;
+  dlg.OnPaint(third);
+  EXPECT_TRUE(third.strokes.empty());
+  EXPECT_TRUE(third.bCleared);
+}
+
+// Keys in the window reach the running exchange as the POS's calls do: ESC
+// cancels, Enter confirms; outside an exchange both are forgotten.
+TEST_F(StatusWindowTest, EscAndEnterInTheWindowReachTheRunningExchange) {
+  auto pDlg = ShownWindow("확인[Enter]", kCancel);
+  pDlg->OnEnter();
+  pDlg->OnEscape();
+  CExchangeScope exchange(Info().exchangeSignal);
+  EXPECT_FALSE(Info().exchangeSignal.TakeConfirm());
+  EXPECT_FALSE(Info().exchangeSignal.TakeCancel());
+  pDlg->OnEnter();
+  EXPECT_TRUE(Info().exchangeSignal.TakeConfirm());
+  EXPECT_FALSE(Info().exchangeSignal.TakeCancel());
+  pDlg->OnEscape();
+  EXPECT_TRUE(Info().exchangeSignal.TakeCancel());
+  EXPECT_FALSE(Info().exchangeSignal.TakeConfirm());
 }

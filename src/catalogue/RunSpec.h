@@ -21,7 +21,12 @@ enum enumRunInterface : int {
   RUN_INTERFACE_CAT_BMP2DATA = 9,
   RUN_INTERFACE_CAT_HEX_TO_ASCII = 10,
   RUN_INTERFACE_CAT_SEARCH_CAT = 11,
-  RUN_INTERFACE_NONE = 18, // executing the work does nothing and succeeds
+  RUN_INTERFACE_EQUIPMENT_SIGN_SET = 12,
+  RUN_INTERFACE_EQUIPMENT_PIN_SINGLE = 13,
+  RUN_INTERFACE_EQUIPMENT_SIGN_SEARCH = 15,
+  RUN_INTERFACE_EQUIPMENT_MULTIPAD_SINGLE = 16,
+  RUN_INTERFACE_EQUIPMENT_CUSTOMIZE = 17, // composite: device works in instances of their own
+  RUN_INTERFACE_NONE = 18,                // executing the work does nothing and succeeds
 };
 
 struct SRunInputDefault {

@@ -46,6 +46,10 @@ ZEB_EXPORT int ZEB_CALL ZEB_Cancel(int iProcID) {
   return Entry(__func__, ZEB_ERR_GENERAL, [&] { return Run_Cancel(iProcID); });
 }
 
+ZEB_EXPORT int ZEB_CALL ZEB_Confirm(int iProcID) {
+  return Entry(__func__, ZEB_ERR_GENERAL, [&] { return Run_Confirm(iProcID); });
+}
+
 // Neither needs the catalogue nor can fail: constant texts.
 ZEB_EXPORT const char* ZEB_CALL ZEB_Version(void) { return ZEB_VERSION_STRING; }
 

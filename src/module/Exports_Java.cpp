@@ -95,7 +95,7 @@ jint Execute(const char* szEntry, JNIEnv* env, jint iProcID, jbyteArray work) no
 
 } // namespace
 
-// ZEB_Creat, ZEB_Destroy and ZEB_Cancel are guarded C entry points; their
+// ZEB_Creat, ZEB_Destroy, ZEB_Cancel and ZEB_Confirm are guarded C entry points; their
 // shells add nothing that could fail.
 extern "C" {
 
@@ -131,6 +131,11 @@ ZEB_EXPORT JNIEXPORT jint JNICALL Java_ZEB_1Module_1RurezaruRiziMode_ZEB_1Cancel
   return ZEB_Cancel(iProcID);
 }
 
+ZEB_EXPORT JNIEXPORT jint JNICALL Java_ZEB_1Module_1RurezaruRiziMode_ZEB_1Confirm(JNIEnv*, jclass,
+                                                                                  jint iProcID) {
+  return ZEB_Confirm(iProcID);
+}
+
 ZEB_EXPORT JNIEXPORT jint JNICALL Java_zeb_ZEB_1Module_ZEB_1Creat(JNIEnv*, jclass) { return ZEB_Creat(); }
 
 ZEB_EXPORT JNIEXPORT jint JNICALL Java_zeb_ZEB_1Module_ZEB_1Destroy(JNIEnv*, jclass, jint iProcID) {
@@ -154,6 +159,10 @@ ZEB_EXPORT JNIEXPORT jint JNICALL Java_zeb_ZEB_1Module_ZEB_1Execute(JNIEnv* env,
 
 ZEB_EXPORT JNIEXPORT jint JNICALL Java_zeb_ZEB_1Module_ZEB_1Cancel(JNIEnv*, jclass, jint iProcID) {
   return ZEB_Cancel(iProcID);
+}
+
+ZEB_EXPORT JNIEXPORT jint JNICALL Java_zeb_ZEB_1Module_ZEB_1Confirm(JNIEnv*, jclass, jint iProcID) {
+  return ZEB_Confirm(iProcID);
 }
 
 } // extern "C"

@@ -37,10 +37,38 @@ int Run_OutputGet(int iProcID, const char* szKey, char* szGetBuf, int iGetBufLen
       iProcID, [&](CRun_ProcInfo& info) { return Run_OutputGet(info, szKey, szGetBuf, iGetBufLen); });
 }
 
-int Run_Cancel(int iProcID) {
+namespace {
+
+// A request of the POS to the instance's running exchange, logged as
+// "[szName] iProcID[n], Exchange[szWord]" or "...Exchange[None]".
+int RequestOnExchange(int iProcID, bool (CExchangeSignal::*fnRequest)(), const char* szName,
+                      const char* szWord) {
   CBusyHolder pInfo = Run_FindProcInfo(iProcID);
   if (!pInfo) return ZEB_ERR_UNKNOWN_HANDLE;
-  const bool bRunning = pInfo->exchangeSignal.RequestCancel();
-  WriteLog(LOG_SY, "[ZEB_Cancel] iProcID[%d], Exchange[%s]", iProcID, bRunning ? "Cancel" : "None");
+  const bool bRunning = (pInfo->exchangeSignal.*fnRequest)();
+  WriteLog(LOG_SY, "[%s] iProcID[%d], Exchange[%s]", szName, iProcID, bRunning ? szWord : "None");
   return ZEB_OK;
+}
+
+} // namespace
+
+int Run_Cancel(int iProcID) {
+  return RequestOnExchange(iProcID, &CExchangeSignal::RequestCancel, "ZEB_Cancel", "Cancel");
+}
+
+int Run_Confirm(int iProcID) {
+  return RequestOnExchange(iProcID, &CExchangeSignal::RequestConfirm, "ZEB_Confirm", "Confirm");
+}
+
+const SModuleCalls& ModuleEntryPoints() {
+  static constexpr SModuleCalls calls = {
+      Run_Creat,
+      Run_Destroy,
+      [](int iProcID, const char* szKey, const char* szValue) {
+        return Run_InputAdd(szKey, szValue, iProcID);
+      },
+      Run_OutputGet,
+      Run_Execute,
+  };
+  return calls;
 }

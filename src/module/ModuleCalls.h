@@ -1,6 +1,8 @@
 // The operations behind the entry points (the C ones and the Java shells).
 #pragma once
 
+#include "devices/Run_Interface_Equipment_Customize.h"
+
 // Builds and verifies the catalogue on the first call into the module.
 void PrepareModuleCall();
 
@@ -21,3 +23,9 @@ int Run_Execute(int iProcID, const char* szWork);
 
 // Asks the instance's running exchange to cancel: 0, or -2008.
 int Run_Cancel(int iProcID);
+// Asks the instance's running exchange to confirm: 0, or -2008.
+int Run_Confirm(int iProcID);
+
+// The operations above as the composite device works call them: a device
+// work in an instance of its own, as a POS program runs it.
+const SModuleCalls& ModuleEntryPoints();

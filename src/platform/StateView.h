@@ -85,6 +85,8 @@ public:
   virtual void OnLButtonUp(int x, int y) = 0;
   // ESC pressed in the window.
   virtual void OnEscape() = 0;
+  // Enter pressed in the window.
+  virtual void OnEnter() = 0;
   // The client area's new size.
   virtual void OnSize(int cx, int cy) = 0;
   // Lays the window out and draws it onto its back buffer.

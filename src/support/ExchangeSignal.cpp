@@ -2,30 +2,35 @@
 
 void CExchangeSignal::BeginExchange() {
   std::lock_guard lock(m_lock);
-  if (m_iExchanges++ == 0) m_bCancel = false;
+  if (m_iExchanges++ == 0) m_bCancel = m_bConfirm = false;
 }
 
 void CExchangeSignal::EndExchange() {
   std::lock_guard lock(m_lock);
-  if (--m_iExchanges == 0) m_bCancel = false;
+  if (--m_iExchanges == 0) m_bCancel = m_bConfirm = false;
 }
 
-bool CExchangeSignal::RequestCancel() {
+bool CExchangeSignal::Request(bool& bFlag) {
   {
     std::lock_guard lock(m_lock);
     if (m_iExchanges == 0) return false;
-    m_bCancel = true;
+    bFlag = true;
   }
   m_wakeup.Set();
   return true;
 }
 
-bool CExchangeSignal::TakeCancel() {
+bool CExchangeSignal::Take(bool& bFlag) {
   std::lock_guard lock(m_lock);
-  const bool bCancel = m_bCancel;
-  m_bCancel = false;
-  return bCancel;
+  const bool bWasSet = bFlag;
+  bFlag = false;
+  return bWasSet;
 }
+
+bool CExchangeSignal::RequestCancel() { return Request(m_bCancel); }
+bool CExchangeSignal::TakeCancel() { return Take(m_bCancel); }
+bool CExchangeSignal::RequestConfirm() { return Request(m_bConfirm); }
+bool CExchangeSignal::TakeConfirm() { return Take(m_bConfirm); }
 
 void CExchangeSignal::Notify() { m_wakeup.Set(); }
 

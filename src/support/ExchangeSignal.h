@@ -1,9 +1,9 @@
 // Wakes the thread that waits in an exchange with a peer (terminal or
 // device) when something it looks at may have changed: bytes received, the
 // port lost or closed, a cancel asked by the POS, the instance's stop flag,
-// the status window's cancel button. One per instance record. Where the
-// waiting thread has a window message queue, the wait keeps it going, and
-// ESC pressed in one of its windows is a cancel.
+// the status window's buttons. One per instance record. Where the waiting
+// thread has a window message queue, the wait keeps it going, and ESC
+// pressed in one of its windows is a cancel.
 #pragma once
 
 #include <mutex>
@@ -13,8 +13,8 @@
 
 class CExchangeSignal {
 public:
-  // The span of one exchange; a cancel asked outside every exchange is
-  // forgotten, and each exchange starts without one.
+  // The span of one exchange; a cancel or confirmation asked outside every
+  // exchange is forgotten, and each exchange starts without one.
   void BeginExchange();
   void EndExchange();
 
@@ -23,12 +23,16 @@ public:
   // True once for a cancel asked during the running exchange.
   bool TakeCancel();
 
+  // The same for a confirmation (Enter on a device's exchange).
+  bool RequestConfirm();
+  bool TakeConfirm();
+
   // Any thread: the waiter shall look again.
   void Notify();
 
-  // Blocks until Notify or RequestCancel was called after the previous
-  // wait returned, ESC was pressed in a window of this thread, or until
-  // the deadline comes.
+  // Blocks until Notify, RequestCancel or RequestConfirm was called after
+  // the previous wait returned, ESC was pressed in a window of this thread,
+  // or until the deadline comes.
   void WaitUntil(const zeb::platform::Deadline& deadline);
 
   // The clock that times the exchanges: the system's unless a test hands
@@ -37,9 +41,13 @@ public:
   void UseClock(const zeb::platform::Clock& clock) { m_clock = &clock; }
 
 private:
+  bool Request(bool& bFlag);
+  bool Take(bool& bFlag);
+
   std::mutex m_lock;
   zeb::platform::CWakeup m_wakeup;
   bool m_bCancel = false;
+  bool m_bConfirm = false;
   int m_iExchanges = 0;
   const zeb::platform::Clock* m_clock = &zeb::platform::SystemClock();
 };

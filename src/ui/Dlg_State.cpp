@@ -154,6 +154,8 @@ void CDlg_State::SetWait(std::optional<SWaitSpan> wait) {
 
 void CDlg_State::OnEscape() { m_owner.exchangeSignal.RequestCancel(); }
 
+void CDlg_State::OnEnter() { m_owner.exchangeSignal.RequestConfirm(); }
+
 void CDlg_State::OnSize(int cx, int cy) { m_clientArea = {0, 0, cx, cy}; }
 
 void CDlg_State::OnPaint(CStateCanvas& canvas) {

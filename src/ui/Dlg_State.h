@@ -63,6 +63,9 @@ public:
   void OnLButtonUp(int x, int y) override;
   // ESC in the window: cancels the running exchange as the POS's cancel does.
   void OnEscape() override;
+  // Enter in the window: confirms on a running device exchange as the POS's
+  // confirmation does.
+  void OnEnter() override;
   void OnSize(int cx, int cy) override;
   void OnPaint(CStateCanvas& canvas) override;
 

@@ -113,6 +113,9 @@ public class JavaShellTest {
     checkEquals(0, zeb.ZEB_Module.ZEB_Cancel(id), "cancel while nothing runs is forgotten");
     cancelsARunningExchange();
 
+    checkEquals(0, ZEB_Module_RurezaruRiziMode.ZEB_Confirm(id), "confirm without exchange");
+    checkEquals(-2008, zeb.ZEB_Module.ZEB_Confirm(9999), "confirm of an unknown handle");
+
     checkEquals(0, ZEB_Module_RurezaruRiziMode.ZEB_Destroy(id), "destroy");
     checkEquals(0, zeb.ZEB_Module.ZEB_Destroy(id2), "destroy through zeb class");
 

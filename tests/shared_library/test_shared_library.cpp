@@ -38,8 +38,9 @@ TEST_F(SharedLibraryTest, OnlyTheEntryPointsAreExported) {
   std::set<std::string> symbols = DefinedDynamicSymbols(ZEB_MODULE_LIBRARY, m_szFolder + "symbols.txt");
   std::erase_if(symbols, [](const std::string& szName) { return szName.starts_with("Java_"); });
   // The functions of include/ZEB_Module.h.
-  const std::set<std::string> expected = {"ZEB_Cancel", "ZEB_Creat",  "ZEB_Destroy",    "ZEB_Execute",
-                                          "ZEB_Input",  "ZEB_Output", "ZEB_ResultText", "ZEB_Version"};
+  const std::set<std::string> expected = {"ZEB_Cancel",  "ZEB_Confirm",    "ZEB_Creat",
+                                          "ZEB_Destroy", "ZEB_Execute",    "ZEB_Input",
+                                          "ZEB_Output",  "ZEB_ResultText", "ZEB_Version"};
   EXPECT_EQ(symbols, expected);
 }
 

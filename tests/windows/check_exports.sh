@@ -6,14 +6,15 @@
 set -euo pipefail
 objdump="$1" dll="$2" bits="$3"
 expected=("1001 ZEB_Version" "1002 ZEB_ResultText" "1003 ZEB_Creat" "1004 ZEB_Destroy" "2101 ZEB_Input"
-  "2201 ZEB_Output" "2301 ZEB_Execute" "2401 ZEB_Cancel")
+  "2201 ZEB_Output" "2301 ZEB_Execute" "2401 ZEB_Cancel" "2402 ZEB_Confirm")
 jni=(
   "1005 ZEB_1Module_1RurezaruRiziMode ZEB_1Creat 8" "1006 ZEB_1Module_1RurezaruRiziMode ZEB_1Destroy 12"
   "1007 ZEB_1Module_1RurezaruRiziMode ZEB_1Input 20" "1008 ZEB_1Module_1RurezaruRiziMode ZEB_1Output 16"
   "1009 ZEB_1Module_1RurezaruRiziMode ZEB_1Execute 16" "1010 zeb_ZEB_1Module ZEB_1Creat 8"
   "1011 zeb_ZEB_1Module ZEB_1Destroy 12" "1012 zeb_ZEB_1Module ZEB_1Input 20" "1013 zeb_ZEB_1Module ZEB_1Output 16"
   "1014 zeb_ZEB_1Module ZEB_1Execute 16" "1015 ZEB_1Module_1RurezaruRiziMode ZEB_1Cancel 12"
-  "1016 zeb_ZEB_1Module ZEB_1Cancel 12")
+  "1016 zeb_ZEB_1Module ZEB_1Cancel 12" "1017 ZEB_1Module_1RurezaruRiziMode ZEB_1Confirm 12"
+  "1018 zeb_ZEB_1Module ZEB_1Confirm 12")
 for row in "${jni[@]}"; do
   read -r ordinal class method bytes <<<"$row"
   if [ "$bits" = 32 ]; then

@@ -20,7 +20,7 @@ namespace zeb::x11 {
 namespace {
 
 struct SInput {
-  enum class EKind { Press, Release, Escape } kind;
+  enum class EKind { Press, Release, Escape, Enter } kind;
   int x = 0;
   int y = 0;
 };
@@ -176,8 +176,10 @@ private:
         inputs.push_back({SInput::EKind::Press, event.xbutton.x, event.xbutton.y});
       } else if (event.type == ButtonRelease && event.xbutton.button == Button1) {
         inputs.push_back({SInput::EKind::Release, event.xbutton.x, event.xbutton.y});
-      } else if (event.type == KeyPress && XLookupKeysym(&event.xkey, 0) == XK_Escape) {
-        inputs.push_back({SInput::EKind::Escape});
+      } else if (event.type == KeyPress) {
+        const KeySym key = XLookupKeysym(&event.xkey, 0);
+        if (key == XK_Escape) inputs.push_back({SInput::EKind::Escape});
+        if (key == XK_Return || key == XK_KP_Enter) inputs.push_back({SInput::EKind::Enter});
       }
     }
   }
@@ -192,6 +194,9 @@ private:
       break;
     case SInput::EKind::Escape:
       m_model.OnEscape();
+      break;
+    case SInput::EKind::Enter:
+      m_model.OnEnter();
       break;
     }
   }
