@@ -26,6 +26,7 @@ targets=(
   fuzz_sign_pad_recv
   fuzz_pin_pad_recv
   fuzz_multipad_recv
+  fuzz_host_session
   fuzz_catsim_scenario
 )
 

@@ -2,7 +2,7 @@
 # Installs what the build and the tests need on a fresh Debian 12 machine.
 set -euo pipefail
 packages=(build-essential cmake pkg-config ninja-build libsqlite3-dev sqlite3 libgtest-dev libgmock-dev
-  libbenchmark-dev nlohmann-json3-dev openssl clang clang-format libclang-rt-14-dev default-jdk-headless python3
+  libbenchmark-dev nlohmann-json3-dev openssl libssl-dev clang clang-format libclang-rt-14-dev default-jdk-headless python3
   libx11-dev libxft-dev libfontconfig1-dev fonts-nanum xvfb libxtst-dev zlib1g-dev binutils man-db groff-base
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix googletest gcc-multilib xauth wine wine64 wine32:i386)
 SUDO=""

@@ -10,6 +10,7 @@
 #include "cat/CAT_Settings.h"
 #include "cat/RunExecute_CAT.h"
 #include "cat/RunExecute_CAT_Util.h"
+#include "catalogue/InterfaceGroups.h"
 #include "catalogue/RunSpec.h"
 #include "engine/FieldValue.h"
 #include "engine/Run_InputOutput.h"
@@ -30,7 +31,6 @@ constexpr const char* kSignReadWork = "Read/Sign_UE";
 
 constexpr int kMaxRecvDataText = 4096; // "DATA" of a response, in characters
 constexpr int kMaxAsciiLen = 9999;     // largest count "AsciiLen" can hold
-constexpr int kRequestGroups[] = {GROUP_HEADER, GROUP_BODY, GROUP_TAIL};
 constexpr std::int64_t kLargestBaudRate = std::numeric_limits<std::uint32_t>::max();
 constexpr std::int64_t kMaxSearchLimit = 999;                             // "Limit" holds three digits
 constexpr std::int64_t kLargestTimeOut = std::numeric_limits<int>::max(); // ms
@@ -240,10 +240,10 @@ int ScanPorts(CRun_ProcInfo& info, CRunExecute_CAT& cat, int iLimit) {
 int CRun_I_CAT::Run_MakeSendMsg(CRun_ProcInfo& info) {
   ClearBytes(info.send);
   const RunSpec& runSpec = *info.pCurrentRunSpec;
-  for (int iGroup : kRequestGroups)
-    if (!runSpec.SendGroups.contains(iGroup))
-      PGM_KILL(kUnit, "CRun_I_CAT::Run_MakeSendMsg", __LINE__, "RunSpec[%s] SendGroup[%d] missing",
-               runSpec.szName, iGroup);
+  // The verification refused such a work; meeting one is a fault of the module.
+  if (const std::vector<int> missing = MissingRequestGroups(runSpec); !missing.empty())
+    PGM_KILL(kUnit, "CRun_I_CAT::Run_MakeSendMsg", __LINE__, "RunSpec[%s] SendGroup[%d] missing",
+             runSpec.szName, missing.front());
   switch (runSpec.iRun_Interface) {
   case RUN_INTERFACE_CAT_SET_DATA_SIZE_PLUS_5:
     SetDataSize(info, 5);

@@ -8,6 +8,7 @@
 
 #include "catalogue/CAT_Catalogue.h"
 #include "catalogue/FieldOptions.h"
+#include "catalogue/InterfaceGroups.h"
 #include "platform/Platform.h"
 #include "support/ErrorSink.h"
 #include "support/Utility.h"
@@ -156,25 +157,13 @@ void Verification_SRunSpec_SRunFields(CDefectSink& sink, const char* szWork,
   }
 }
 
-// The request groups a work interface builds its message from.
-struct SRequiredGroups {
-  enumRunInterface iRun_Interface;
-  int groups[3];
-};
-constexpr SRequiredGroups kRequiredGroups[] = {
-    {RUN_INTERFACE_NET_A4, {GROUP_MESSAGE_HEAD, GROUP_HEADER, GROUP_BODY}},
-    {RUN_INTERFACE_NET_A5, {GROUP_MESSAGE_HEAD, GROUP_HEADER, GROUP_BODY}},
-};
-
+// A work without a group its interface builds from would stop the module
+// on its first run.
 void Verification_RequiredGroups(CDefectSink& sink, const RunSpec& runSpec) {
-  for (const SRequiredGroups& required : kRequiredGroups) {
-    if (required.iRun_Interface != runSpec.iRun_Interface) continue;
-    for (int iGroup : required.groups)
-      if (!runSpec.SendGroups.contains(iGroup))
-        sink.Defect("Verification_SRunSpec", __LINE__,
-                    {runSpec.szName, "",
-                     StringFormat("Spec[%s] SendGroup[%d] 을 정의 하지 않음.", runSpec.szName, iGroup)});
-  }
+  for (int iGroup : MissingRequestGroups(runSpec))
+    sink.Defect("Verification_SRunSpec", __LINE__,
+                {runSpec.szName, "",
+                 StringFormat("Spec[%s] SendGroup[%d] 을 정의 하지 않음.", runSpec.szName, iGroup)});
 }
 
 void Verification_SRunSpec(CDefectSink& sink, const RunSpec& runSpec) {

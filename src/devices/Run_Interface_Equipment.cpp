@@ -3,6 +3,7 @@
 #include <cstring>
 #include <thread>
 
+#include "catalogue/InterfaceGroups.h"
 #include "catalogue/RunSpec.h"
 #include "devices/RunExecute_Equipment_MultiPAD.h"
 #include "devices/RunExecute_Equipment_PIN.h"
@@ -23,7 +24,6 @@ constexpr const char* kPINUnit = "Run_Interface_Equipment_PIN";
 constexpr const char* kMultiPADUnit = "Run_Interface_Equipment_MultiPAD";
 constexpr const char* kSendNull = "Input Send Data Null";
 constexpr const char* kSignRequestWork = "SYS/Read/SignRequest_A1";
-constexpr int kRequestGroups[] = {GROUP_HEADER, GROUP_BODY, GROUP_TAIL};
 // Line speeds tried at every port, in this order.
 constexpr std::uint32_t kSearchSpeeds[] = {9600, 19200, 38400, 57600, 115200};
 
@@ -34,13 +34,13 @@ void ClearBytes(SecureBytes& bytes) {
 
 int ParaNumber(CRun_ProcInfo& info, int iParaID) { return ReadDecimal32(info.Para().GetPara(iParaID)); }
 
-// The request of a device work: header, body and tail are part of every
-// definition.
+// The request of a device work: the verification refused a work without
+// the groups of its interface, so meeting one is a fault of the module.
 int BuildRequest(CRun_ProcInfo& info, const char* szUnit, const char* szFunc) {
   ClearBytes(info.send);
   const RunSpec& runSpec = *info.pCurrentRunSpec;
-  for (int iGroup : kRequestGroups)
-    if (!runSpec.SendGroups.contains(iGroup)) PGM_KILL(szUnit, szFunc, __LINE__, "%s", "");
+  if (const std::vector<int> missing = MissingRequestGroups(runSpec); !missing.empty())
+    PGM_KILL(szUnit, szFunc, __LINE__, "RunSpec[%s] SendGroup[%d] missing", runSpec.szName, missing.front());
   return Run_MakeSendMsgGroups(info, runSpec.SendGroups, info.send);
 }
 

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <utility>
 
+#include "catalogue/InterfaceGroups.h"
 #include "catalogue/RunSpec.h"
 #include "devices/Equipment_RecvMachine.h"
 #include "engine/FieldValue.h"
@@ -144,8 +145,10 @@ bool IsPINAnswer(int iResult) { return iResult == 0 || iResult == kResultRuleNot
 int CRun_I_Equipment_Customize::Run_MakeSendMsg(CRun_ProcInfo& info) {
   ClearBytes(info.send);
   const RunSpec& runSpec = *info.pCurrentRunSpec;
-  if (!runSpec.SendGroups.contains(GROUP_BODY))
-    PGM_KILL(kUnit, "CRun_I_Equipment_Customize::Run_MakeSendMsg", __LINE__, "%s", "");
+  // The verification refused such a work; meeting one is a fault of the module.
+  if (const std::vector<int> missing = MissingRequestGroups(runSpec); !missing.empty())
+    PGM_KILL(kUnit, "CRun_I_Equipment_Customize::Run_MakeSendMsg", __LINE__,
+             "RunSpec[%s] SendGroup[%d] missing", runSpec.szName, missing.front());
   // Nothing is sent; building the request checks the inputs.
   return Run_MakeSendMsgGroups(info, runSpec.SendGroups, info.send);
 }

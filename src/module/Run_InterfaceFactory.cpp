@@ -6,6 +6,7 @@
 #include "catalogue/RunSpec.h"
 #include "devices/Run_Interface_Equipment.h"
 #include "devices/Run_Interface_Equipment_Customize.h"
+#include "host/Run_Interface_Net.h"
 #include "module/ModuleCalls.h"
 
 namespace {
@@ -30,6 +31,8 @@ std::unique_ptr<CRun_Interface> CreateCustomize() {
 const std::vector<SInterfaceRow>& InterfaceTable() {
   // clang-format off
   static const std::vector<SInterfaceRow> rows = {
+    {RUN_INTERFACE_NET_A4,           RUN_INTERFACE_NET_A4,           Create<CRun_I_NetA4>},
+    {RUN_INTERFACE_NET_A5,           RUN_INTERFACE_NET_A5,           Create<CRun_I_NetA5>},
     {RUN_INTERFACE_CAT_SINGLE,       RUN_INTERFACE_CAT_SINGLE,       Create<CRun_I_CATSingle>},
     {RUN_INTERFACE_CAT_SET,          RUN_INTERFACE_CAT_SET_ESCAPED,  Create<CRun_I_CATSet>},
     {RUN_INTERFACE_CAT_BMP2DATA,     RUN_INTERFACE_CAT_BMP2DATA,     Create<CRun_I_CAT_BMP2Data>},

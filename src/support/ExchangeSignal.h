@@ -6,6 +6,7 @@
 // pressed in one of its windows is a cancel.
 #pragma once
 
+#include <functional>
 #include <mutex>
 
 #include "platform/Clock.h"
@@ -30,6 +31,11 @@ public:
   // Any thread: the waiter shall look again.
   void Notify();
 
+  // For a waiter that blocks elsewhere than in WaitUntil (on a socket):
+  // Notify calls fnWake as well until it is replaced or removed (an empty
+  // function); once this returns, the previous one is not running.
+  void SetWaker(std::function<void()> fnWake);
+
   // Blocks until Notify, RequestCancel or RequestConfirm was called after
   // the previous wait returned, ESC was pressed in a window of this thread,
   // or until the deadline comes.
@@ -49,6 +55,8 @@ private:
   bool m_bCancel = false;
   bool m_bConfirm = false;
   int m_iExchanges = 0;
+  std::mutex m_wakerLock;
+  std::function<void()> m_fnWake;
   const zeb::platform::Clock* m_clock = &zeb::platform::SystemClock();
 };
 
