@@ -537,7 +537,7 @@ TEST_F(HostLinkTest, SendRequestCapturesCardDataByCode) {
                         {"A5", "d1", 120, 338},
                         {"A4", "d2", 70, 201},
                         {"A4", "K3", 70, -1}};
-  HostFor(false);
+  CHostsim& host = HostFor(false);
   for (const Case& c : cases) {
     std::string szMessage = c.szSpec + "00" + c.szCode + std::string(400, '.');
     szMessage.replace(c.iCard1, 21, "9410001234567890=2512");
@@ -550,6 +550,9 @@ TEST_F(HostLinkTest, SendRequestCapturesCardDataByCode) {
     EXPECT_EQ(Info().szCardData2, c.iCard2 < 0 ? "unset" : "9410009876543210" + std::string(21, '.'))
         << c.szSpec << c.szCode;
   }
+  // The simulator's record shows the card numbers it received masked.
+  EXPECT_TRUE(host.WaitForRecord("941000**********=2512")) << host.Record();
+  EXPECT_THAT(host.Record(), Not(HasSubstr("1234567890")));
 }
 
 TEST_F(HostLinkTest, POSDownloadStoresTheTerminalRecord) {

@@ -90,7 +90,45 @@ void Record(int exchange, const std::string& text) {
   std::fflush(stdout);
 }
 
-std::string Shown(const Bytes& bytes) {
+// What may be a card number: a run of 13 to 19 digits that passes the Luhn
+// check or stands before a track's "=" separator. The record keeps its first
+// six digits only; amounts and dates stay readable.
+constexpr std::size_t kCardNumberMinDigits = 13;
+constexpr std::size_t kCardNumberMaxDigits = 19;
+constexpr std::size_t kShownCardDigits = 6;
+
+bool IsDigit(std::uint8_t c) { return c >= '0' && c <= '9'; }
+
+bool PassesLuhn(const std::uint8_t* digits, std::size_t n) {
+  int sum = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    int d = digits[n - 1 - i] - '0';
+    if (i % 2 == 1) d = d * 2 > 9 ? d * 2 - 9 : d * 2;
+    sum += d;
+  }
+  return sum % 10 == 0;
+}
+
+bool MayBeCardNumber(const Bytes& bytes, std::size_t at, std::size_t end) {
+  const std::size_t n = end - at;
+  if (n < kCardNumberMinDigits || n > kCardNumberMaxDigits) return false;
+  return (end < bytes.size() && bytes[end] == '=') || PassesLuhn(bytes.data() + at, n);
+}
+
+Bytes MaskedCardNumbers(Bytes bytes) {
+  for (std::size_t at = 0; at < bytes.size();) {
+    std::size_t end = at;
+    while (end < bytes.size() && IsDigit(bytes[end])) ++end;
+    if (MayBeCardNumber(bytes, at, end))
+      std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(at + kShownCardDigits),
+                bytes.begin() + static_cast<std::ptrdiff_t>(end), '*');
+    at = end == at ? at + 1 : end;
+  }
+  return bytes;
+}
+
+std::string Shown(const Bytes& shown) {
+  const Bytes bytes = MaskedCardNumbers(shown);
   std::string out;
   for (std::uint8_t c : bytes) {
     if (c >= 0x20 && c < 0x7F && c != '\\') {
