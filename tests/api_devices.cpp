@@ -255,7 +255,7 @@ TEST_F(DeviceApiTest, ACompositeSignatureInRealModeRunsItsDeviceWorkInRealModeAn
   EXPECT_EQ(Output(iProcID, "Compress Method"), "10");
   EXPECT_EQ(Output(iProcID, "Model No"), "P10");
   EXPECT_EQ(zebtest::ReadText(Bitmap()), zebtest::ReadText(ExpectedBitmap()));
-  EXPECT_NE(pad.Record().find("RX 02 00 52 A1 " + Hex(szKey)), std::string::npos);
+  EXPECT_TRUE(pad.WaitForRecord("RX 02 00 52 A1 " + Hex(szKey)));
   ZEB_Destroy(iProcID);
 }
 

@@ -182,7 +182,7 @@ TEST_F(SignLinkTest, TheInitialiseFramesAnswersAreJudged) {
     EXPECT_EQ(Finish(), c.iResult) << c.szName;
     EXPECT_EQ(Errors(), c.szErrors) << c.szName;
     EXPECT_NE(Logs().find(c.szLog), std::string::npos) << c.szName;
-    EXPECT_NE(pad.Record().find("RX 02 00 04 A0 31 32 03 A4"), std::string::npos) << c.szName;
+    EXPECT_TRUE(pad.WaitForRecord("RX 02 00 04 A0 31 32 03 A4")) << c.szName;
     EXPECT_TRUE(pad.WaitForRecord(c.szPadRecords)) << c.szName;
     m_pLink.reset();
     m_padsims.clear();
