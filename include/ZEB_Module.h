@@ -13,8 +13,10 @@
 #define ZEB_CALL
 #endif
 
-#if defined(_WIN32)
-#define ZEB_EXPORT __declspec(dllexport)
+#if defined(_WIN32) && defined(ZEB_MODULE_BUILD)
+#define ZEB_EXPORT /* the export table names the entry points and their ordinals */
+#elif defined(_WIN32)
+#define ZEB_EXPORT __declspec(dllimport)
 #else
 #define ZEB_EXPORT __attribute__((visibility("default")))
 #endif

@@ -22,5 +22,8 @@ bash scripts/build.sh build-asan "${test_options[@]}" -DZEB_SANITIZE=ON -DCMAKE_
 # program.
 bash scripts/build.sh build-tsan "${test_options[@]}" -DZEB_TSAN=ON -DZEB_JAVA=OFF
 (cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest "${ctest_options[@]}" -j "$(nproc)")
+# The Windows DLLs for x86 and x64 and their tests under wine, with the
+# simulator of the plain build on the COM port.
+if command -v wine >/dev/null; then bash scripts/test-windows.sh build; fi
 # Every parser under libFuzzer, briefly: 15 s per target, about 3 minutes.
 bash scripts/fuzz.sh 15

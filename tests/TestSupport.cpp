@@ -1,12 +1,13 @@
 #include "TestSupport.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <random>
 #include <sstream>
+
+#include "platform/Platform.h"
 
 namespace zebtest {
 
@@ -18,11 +19,11 @@ namespace {
 void RemoveAtExit(const std::string& szFolder) {
   static std::mutex lock;
   static std::vector<std::string> folders;
-  static const pid_t owner = ::getpid();
+  static const std::uint32_t owner = zeb::platform::ProcessId();
   std::lock_guard guard(lock);
   if (folders.empty())
     std::atexit([] {
-      if (::getpid() != owner || std::getenv("ZEB_KEEP_TEST_FOLDER") != nullptr) return;
+      if (zeb::platform::ProcessId() != owner || std::getenv("ZEB_KEEP_TEST_FOLDER") != nullptr) return;
       for (const std::string& szPath : folders) RemoveTree(szPath);
     });
   folders.push_back(szFolder);
@@ -31,10 +32,16 @@ void RemoveAtExit(const std::string& szFolder) {
 } // namespace
 
 std::string MakeTempFolder(const std::string& szPrefix) {
-  std::string szTemplate = (std::filesystem::temp_directory_path() / (szPrefix + "XXXXXX")).string();
-  char* szMade = ::mkdtemp(szTemplate.data());
-  if (szMade == nullptr) throw std::runtime_error("mkdtemp failed");
-  return szMade;
+  static std::mt19937_64 random{std::random_device{}()};
+  static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  for (int iTry = 0; iTry < 100; ++iTry) {
+    std::string szName = szPrefix;
+    for (int i = 0; i < 8; ++i) szName += kDigits[random() % (sizeof kDigits - 1)];
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / szName;
+    std::error_code ec;
+    if (std::filesystem::create_directory(folder, ec)) return folder.string();
+  }
+  throw std::runtime_error("no temporary folder could be made");
 }
 
 void RemoveTree(const std::string& szPath) {
@@ -69,7 +76,7 @@ std::string ReadAllLogs(const std::string& szModuleFolder) {
 
 void ModuleFolderTest::SetUp() {
   m_szFolder = MakeTempFolder("zebtest-") + "/";
-  ::setenv("ZEB_MODULE_HOME", m_szFolder.c_str(), 1);
+  zeb::platform::SetEnv("ZEB_MODULE_HOME", m_szFolder.c_str());
   RemoveAtExit(m_szFolder);
 }
 

@@ -286,7 +286,7 @@ TEST_F(CustomizeTest, ASignatureThroughASubInstanceAndThePadEndsAsItsBitmap) {
       << Errors();
   EXPECT_EQ(Output("Sign Data"), szSealed);
   EXPECT_EQ(Output("Compress Method"), "10");
-  EXPECT_NE(pad.Record().find("-- sign request"), std::string::npos);
+  EXPECT_TRUE(pad.WaitForRecord("-- sign request"));
   std::ifstream file(m_szFolder + "Signature.bmp", std::ios::binary);
   const std::string szFile{std::istreambuf_iterator<char>(file), {}};
   ASSERT_EQ(szFile.size(), signtest::kFileSize);

@@ -132,7 +132,7 @@ TEST(UtilityTest, StrlenAndEndianCpy) {
 
 TEST_F(LogTest, FirstLineCreatesTheFolders) {
   const std::string szNested = m_szFolder + "a/b/ZEB_Module/";
-  ::setenv("ZEB_MODULE_HOME", szNested.c_str(), 1);
+  zeb::platform::SetEnv("ZEB_MODULE_HOME", szNested.c_str());
   EXPECT_EQ(WriteLog(LOG_ERR, "hello"), 0);
   EXPECT_TRUE(zeb::platform::IsFolder(szNested + "ZEB_ModuleLOG"));
 }
@@ -145,7 +145,7 @@ TEST_F(LogTest, FoldersRemovedMeanwhileAreMadeAgain) {
 
   // Below a plain file no folder can be made: the line is lost.
   ASSERT_TRUE(zeb::platform::WriteWholeFile(m_szFolder + "plain", "x", 1));
-  ::setenv("ZEB_MODULE_HOME", (m_szFolder + "plain/home/").c_str(), 1);
+  zeb::platform::SetEnv("ZEB_MODULE_HOME", (m_szFolder + "plain/home/").c_str());
   EXPECT_EQ(WriteLog(LOG_ERR, "lost"), -1);
 }
 

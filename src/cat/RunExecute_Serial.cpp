@@ -202,6 +202,7 @@ void CRunExecute_Serial::ThreadWatchComm() {
       StartCloser();
       WriteLog(LOG_SY, "[Serial Controller] :: RAD4ARORIRA_GLOBAL_MESSAGE wParam[0x%X] lParam[0] Port[%s]",
                kLostPortMessage, m_szPortName.c_str());
+      zeb::platform::BroadcastLostPort(kLostPortMessage);
       break;
     }
     if (event == zeb::platform::SerialEvent::Received) DrainDriver();

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "ZEB_Module.h"
+#include "platform/Platform.h"
 #include "support/DB_Parameter.h"
 #include "support/Utility.h"
 
@@ -25,7 +26,24 @@ CGlobalResources& CGlobalResources::Instance() {
   return resources;
 }
 
-CGlobalResources::~CGlobalResources() { JoinDestroyThreads(); }
+CGlobalResources::~CGlobalResources() {
+  if (zeb::platform::ProcessIsEnding()) {
+    AbandonAll();
+    return;
+  }
+  JoinDestroyThreads();
+}
+
+// The threads are gone and may have left any lock taken: nothing is
+// joined, deleted or logged.
+void CGlobalResources::AbandonAll() {
+  for (SDestroyJob& job : m_jobs) {
+    if (job.thread.joinable()) job.thread.detach();
+    [[maybe_unused]] CRun_ProcInfo* pLeft = job.pRecord.release();
+  }
+  for (auto& entry : m_table) [[maybe_unused]] CRun_ProcInfo* pLeft = entry.second.release();
+  [[maybe_unused]] CRun_ProcInfo* pDefault = m_pDefault.release();
+}
 
 int CGlobalResources::Create() {
   int iProcID = 0;
@@ -171,6 +189,7 @@ CGarbagePI::CGarbagePI(CGlobalResources& resources) : m_resources(resources) {
 }
 
 CGarbagePI::~CGarbagePI() {
+  if (zeb::platform::ProcessIsEnding()) return;
   // Destroy threads may still be waiting for their instances; they finish
   // before anything they use goes away.
   m_resources.JoinDestroyThreads();

@@ -60,6 +60,7 @@ private:
   void ReapFinishedJobs();
   void DeleteLeftInstances();
   void DeleteDefault();
+  void AbandonAll();
 
   std::mutex m_lock; // guards the table and the handle counter
   std::map<int, std::unique_ptr<CRun_ProcInfo>> m_table;

@@ -1,6 +1,6 @@
 // Small platform services the portable code needs: identity of the caller,
 // clocks, files and folders, randomness and the fatal stop. One backend per
-// operating system implements them (posix/ now).
+// operating system implements them (posix/, win32/).
 #pragma once
 
 #include <cstddef>
@@ -42,8 +42,8 @@ bool StandardErrorIsTerminal();
 // programs started later); false when it cannot.
 bool SetEnv(const char* szName, const char* szValue);
 
-// The module folder (what Windows calls C:\ZEB_Module\), with a trailing
-// separator.
+// The module folder (C:\ZEB_Module\ on Windows), with a trailing
+// separator; ZEB_MODULE_HOME in the environment names another one.
 std::string ModuleFolder();
 
 // Turns a Windows path below "C:\ZEB_Module\" into the module folder on this
@@ -56,9 +56,10 @@ bool IsFolder(const std::string& szPath);
 bool PathExists(const std::string& szPath);
 bool IsFile(const std::string& szPath);
 
-// Appends the bytes in one write so that lines of several processes never
-// interleave. False when the file cannot be opened or written.
-bool AppendToFile(const std::string& szPath, const void* pData, std::size_t nSize);
+// Appends the text in one write so that lines of several processes never
+// interleave, as a text file of this system: each line feed becomes CR LF
+// on Windows. False when the file cannot be opened or written.
+bool AppendToTextFile(const std::string& szPath, const std::string& szText);
 std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& szPath);
 // How a bounded read of a caller's file ended.
 enum class EFileRead { Read, Missing, NotRegular, TooLarge };
@@ -79,6 +80,12 @@ std::optional<std::vector<std::string>> ListFolder(const std::string& szFolder, 
 
 // Fills the buffer from the system's strong random source.
 bool StrongRandom(void* pBuffer, std::size_t nSize);
+
+// True while the library is unloaded because the process ends and the
+// system has stopped the other threads already (Windows), which may have
+// left locks taken: clean-up at unload then neither waits for threads nor
+// takes locks, and leaves the memory to the system.
+bool ProcessIsEnding();
 
 // Shows the message as well as this platform can and ends the process
 // abnormally, without clean-up.

@@ -1,7 +1,7 @@
 // A serial device held for exclusive use: raw 8N1 line without flow
 // control, non-blocking reads, writes with a time-out, and a wait for
 // received bytes that another thread can release. One backend per
-// operating system (posix/ now).
+// operating system (posix/, win32/).
 #pragma once
 
 #include <cstddef>
@@ -29,6 +29,11 @@ std::span<const std::uint32_t> SerialBaudRates();
 // True for the system error numbers that mean "the port is held by
 // another program or may not be opened by this one".
 bool IsSerialAccessDenied(int iError);
+
+// Tells every top-level window of the desktop that an open port was lost
+// (the registered message "RAD4ARORIRA_GLOBAL_MESSAGE" with iWParam and
+// lParam 0) where the system has such a broadcast (Windows).
+void BroadcastLostPort(unsigned iWParam);
 
 enum class SerialEvent {
   Received, // bytes are waiting

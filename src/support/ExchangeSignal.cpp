@@ -17,9 +17,8 @@ bool CExchangeSignal::Request(bool& bFlag) {
     std::lock_guard lock(m_lock);
     if (m_iExchanges == 0) return false;
     bFlag = true;
-    m_bPending = true;
   }
-  m_changed.notify_all();
+  m_wakeup.Set();
   return true;
 }
 
@@ -36,11 +35,7 @@ bool CExchangeSignal::RequestConfirm() { return Request(m_bConfirm); }
 bool CExchangeSignal::TakeConfirm() { return Take(m_bConfirm); }
 
 void CExchangeSignal::Notify() {
-  {
-    std::lock_guard lock(m_lock);
-    m_bPending = true;
-  }
-  m_changed.notify_all();
+  m_wakeup.Set();
   std::lock_guard waker(m_wakerLock);
   if (m_fnWake) m_fnWake();
 }
@@ -51,7 +46,7 @@ void CExchangeSignal::SetWaker(std::function<void()> fnWake) {
 }
 
 void CExchangeSignal::WaitUntil(const zeb::platform::Deadline& deadline) {
-  std::unique_lock lock(m_lock);
-  while (!m_bPending && !deadline.Passed()) deadline.Wait(m_changed, lock);
-  m_bPending = false;
+  if (m_wakeup.WaitUntil(deadline) != zeb::platform::CWakeup::EWoken::Escape) return;
+  std::lock_guard lock(m_lock);
+  if (m_iExchanges > 0) m_bCancel = true;
 }

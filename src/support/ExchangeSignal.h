@@ -1,14 +1,16 @@
 // Wakes the thread that waits in an exchange with a peer (terminal or
 // device) when something it looks at may have changed: bytes received, the
 // port lost or closed, a cancel asked by the POS, the instance's stop flag,
-// the status window's buttons. One per instance record.
+// the status window's buttons. One per instance record. Where the waiting
+// thread has a window message queue, the wait keeps it going, and ESC
+// pressed in one of its windows is a cancel.
 #pragma once
 
-#include <condition_variable>
 #include <functional>
 #include <mutex>
 
 #include "platform/Clock.h"
+#include "platform/Wakeup.h"
 
 class CExchangeSignal {
 public:
@@ -35,7 +37,8 @@ public:
   void SetWaker(std::function<void()> fnWake);
 
   // Blocks until Notify, RequestCancel or RequestConfirm was called after
-  // the previous wait returned, or until the deadline comes.
+  // the previous wait returned, ESC was pressed in a window of this thread,
+  // or until the deadline comes.
   void WaitUntil(const zeb::platform::Deadline& deadline);
 
   // The clock that times the exchanges: the system's unless a test hands
@@ -48,8 +51,7 @@ private:
   bool Take(bool& bFlag);
 
   std::mutex m_lock;
-  std::condition_variable m_changed;
-  bool m_bPending = false;
+  zeb::platform::CWakeup m_wakeup;
   bool m_bCancel = false;
   bool m_bConfirm = false;
   int m_iExchanges = 0;

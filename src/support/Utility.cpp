@@ -87,11 +87,11 @@ std::string LogFilePath() { return LogFolder() + "/" + DayFileName(zeb::platform
 // The folders are made only when a line cannot be appended, and the line
 // is tried once more.
 static bool AppendLine(const std::string& szFolder, const std::string& szPath, const std::string& line) {
-  if (zeb::platform::AppendToFile(szPath, line.data(), line.size())) return true;
+  if (zeb::platform::AppendToTextFile(szPath, line)) return true;
   g_bRootFolderPending = false;
   MakeDirectory(zeb::platform::ModuleFolder().c_str());
   MakeDirectory(szFolder.c_str());
-  return zeb::platform::AppendToFile(szPath, line.data(), line.size());
+  return zeb::platform::AppendToTextFile(szPath, line);
 }
 
 int WriteLogV(int iCategory, const char* szFormat, va_list args) {

@@ -104,10 +104,10 @@ static bool WriteAll(int fd, const void* pData, std::size_t nSize) {
   return true;
 }
 
-bool AppendToFile(const std::string& szPath, const void* pData, std::size_t nSize) {
+bool AppendToTextFile(const std::string& szPath, const std::string& szText) {
   int fd = ::open(szPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
   if (fd < 0) return false;
-  bool bOk = WriteAll(fd, pData, nSize);
+  bool bOk = WriteAll(fd, szText.data(), szText.size());
   ::close(fd);
   return bOk;
 }
@@ -201,5 +201,8 @@ bool StrongRandom(void* pBuffer, std::size_t nSize) {
   }
   return true;
 }
+
+// Threads run on until the process is gone: unload clean-up works as ever.
+bool ProcessIsEnding() { return false; }
 
 } // namespace zeb::platform

@@ -23,12 +23,12 @@
 #include <utility>
 
 #include "platform/Platform.h"
+#include "platform/RegistryPath.h"
 
 namespace zeb::platform {
 
 namespace {
 
-constexpr std::string_view kRootKey = "SOFTWARE\\Velmora\\Module";
 constexpr const char* kFileName = "registry.db";
 constexpr int kBusyTimeoutMs = 5000;
 
@@ -126,32 +126,6 @@ std::atomic<RegistryReportFn> g_fnReport{nullptr};
 
 void Report(const std::string& szMessage) {
   if (RegistryReportFn fnReport = g_fnReport.load()) fnReport(szMessage);
-}
-
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i)
-    if (AsciiLower(text[i]) != AsciiLower(prefix[i])) return false;
-  return true;
-}
-
-// The stored path of a key: kRegNotFound outside the root key,
-// kRegInvalidParameter for an empty path component.
-long ToStorePath(const std::string& szKeyPath, std::string& szStore) {
-  if (!StartsWithNoCase(szKeyPath, kRootKey)) return kRegNotFound;
-  std::string_view rest = std::string_view(szKeyPath).substr(kRootKey.size());
-  if (rest.empty()) {
-    szStore.clear();
-    return kRegSuccess;
-  }
-  if (rest.front() != '\\') return kRegNotFound;
-  rest.remove_prefix(1);
-  if (rest.empty() || rest.back() == '\\' || rest.find("\\\\") != std::string_view::npos)
-    return kRegInvalidParameter;
-  szStore.assign(rest);
-  return kRegSuccess;
 }
 
 // One open database file with its compiled statements.
@@ -627,7 +601,7 @@ constinit Store g_store;
 // lOutside for keys elsewhere.
 template <class Fn> long OnPath(const std::string& szKeyPath, long lOutside, Fn&& fnWork) {
   std::string szStore;
-  const long r = ToStorePath(szKeyPath, szStore);
+  const long r = RegistryPathBelowRoot(szKeyPath, szStore);
   if (r == kRegNotFound) return lOutside;
   if (r != kRegSuccess) return r;
   return fnWork(szStore);
@@ -765,7 +739,7 @@ long RegistryQueryStrings(std::vector<RegistryStringRead>& reads, std::uint32_t 
         read.szValue.clear();
         read.lValueResult = kRegNotFound;
         std::string szStore;
-        read.lKeyResult = ToStorePath(read.szKeyPath, szStore);
+        read.lKeyResult = RegistryPathBelowRoot(read.szKeyPath, szStore);
         if (read.lKeyResult != kRegSuccess) continue;
         read.lKeyResult =
             ReadKeyValue(connection, szStore, read.szName, read.lValueResult,

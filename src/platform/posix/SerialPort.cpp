@@ -117,6 +117,9 @@ bool IsSerialAccessDenied(int iError) {
   return iError == EACCES || iError == EBUSY || iError == EPERM || iError == EWOULDBLOCK;
 }
 
+// No desktop-wide window message here; the loss is in the log.
+void BroadcastLostPort(unsigned) {}
+
 struct SerialDevice::State {
   // The descriptor's life: reads and writes share it, the open and the
   // close hold it alone.
