@@ -29,14 +29,22 @@ void RemoveAtExit(const std::string& szFolder) {
   folders.push_back(szFolder);
 }
 
+// Eight random letters and digits; tests make folders from several threads.
+std::string RandomSuffix() {
+  static std::mutex lock;
+  static std::mt19937_64 random{std::random_device{}()};
+  static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  std::lock_guard guard(lock);
+  std::string szSuffix;
+  for (int i = 0; i < 8; ++i) szSuffix += kDigits[random() % (sizeof kDigits - 1)];
+  return szSuffix;
+}
+
 } // namespace
 
 std::string MakeTempFolder(const std::string& szPrefix) {
-  static std::mt19937_64 random{std::random_device{}()};
-  static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
   for (int iTry = 0; iTry < 100; ++iTry) {
-    std::string szName = szPrefix;
-    for (int i = 0; i < 8; ++i) szName += kDigits[random() % (sizeof kDigits - 1)];
+    const std::string szName = szPrefix + RandomSuffix();
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / szName;
     std::error_code ec;
     if (std::filesystem::create_directory(folder, ec)) return folder.string();
