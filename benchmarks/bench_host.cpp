@@ -47,7 +47,7 @@ const RunSpec& Approval() {
     w.szName = "Approval/A5";
     w.iRun_Interface = RUN_INTERFACE_NET_A5;
     w.bRecv = true;
-    w.SendGroups[GROUP_MESSAGE_HEAD] = Group(GROUP_MESSAGE_HEAD, {Field("Spec", 13, 2, "A5")});
+    w.SendGroups[GROUP_MESSAGE_HEAD] = Group(GROUP_MESSAGE_HEAD, {Field("Message Type", 13, 2, "A5")});
     w.SendGroups[GROUP_HEADER] = Group(GROUP_HEADER, {Field("Code", 13, 2, "A1")});
     w.SendGroups[GROUP_BODY] =
         Group(GROUP_BODY, {Field("Amount", 60, 10, "0000012000"), Field("Filler", 13, 105, "~MERCHANT"),

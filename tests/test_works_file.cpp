@@ -209,7 +209,7 @@ TEST_F(WorksFileTest, ReadingOnlyNeverChangesTheRegistry) {
 // in the built-in works, texts turned into CP949.
 const std::string kHostFile = R"({
   "lists": {
-    "Head": [{"key": "Spec", "label": "\uC804\uBB38", "option": 14, "length": 2, "description": "A5"}],
+    "Head": [{"key": "Message Type", "label": "\uC804\uBB38", "option": 14, "length": 2, "description": "A5"}],
     "Amount": [{"key": "Amount", "label": "", "option": 60, "length": 10, "description": "\uAE08\uC561"}]
   },
   "works": [

@@ -37,7 +37,7 @@ struct SCardDataPlace {
 };
 // clang-format off
 constexpr SCardDataPlace kCardDataPlaces[] = {
-  // spec  card data 1  alternative  codes                 card data 2
+  // layout  card data 1  alternative  codes               card data 2
   {"A4",   70,          70,          "",                   201},
   {"A5",   120,         122,         "K1.K2.K3.K4.K5.K6",  338},
 };

@@ -1,5 +1,5 @@
 // The host work interfaces: requests that the module sends to the
-// authorization host itself. Both message specifications share the input
+// authorization host itself. Both message layouts share the input
 // handling (card data captured from a message the caller built), the
 // request building, the storage of a POS download and the automatic
 // network cancellation after an uncertain failure; they differ in the
@@ -24,13 +24,13 @@ private:
   int Run_AutoNetCancel(CRun_ProcInfo& info, int iResult);
 };
 
-// Message specification A4.
+// Message layout A4.
 class CRun_I_NetA4 : public CRun_I_Net {
 protected:
   int Run_SendRecv(CRun_ProcInfo& info) override;
 };
 
-// Message specification A5.
+// Message layout A5.
 class CRun_I_NetA5 : public CRun_I_Net {
 protected:
   int Run_SendRecv(CRun_ProcInfo& info) override;

@@ -57,8 +57,8 @@ inline std::string Text(const std::uint8_t* pData, std::size_t nSize) {
 inline const std::vector<const RunSpec*>& TerminalWorks() {
   static const std::vector<const RunSpec*> works = [] {
     std::vector<const RunSpec*> list;
-    for (const RunSpec& spec : CDBRunCheck::Instance().Processes().at("PaymentTerminal"))
-      list.push_back(&spec);
+    for (const RunSpec& runSpec : CDBRunCheck::Instance().Processes().at("PaymentTerminal"))
+      list.push_back(&runSpec);
     return list;
   }();
   return works;

@@ -64,7 +64,7 @@ protected:
 
 TEST_P(HostWorksApiTest, ApprovalOfTheExampleWorks) {
   CHostsim& host = StartHost(GetParam());
-  const int iProcID = NewInstance({{"Spec", "A5"}, {"Amount", "1000"}});
+  const int iProcID = NewInstance({{"Message Type", "A5"}, {"Amount", "1000"}});
   ASSERT_EQ(ZEB_Execute(iProcID, "ZEB_Server/Approval/A5"), ZEB_OK) << Output(iProcID, "ErrorInfo");
   EXPECT_EQ(Output(iProcID, "Response Code"), "0000");
   EXPECT_EQ(Output(iProcID, "Message"), "APPROVED 0000001000\r");
@@ -78,7 +78,7 @@ TEST_P(HostWorksApiTest, ApprovalOfTheExampleWorks) {
 // answers the approval gets the cancel, and the approval ends with -5003.
 TEST_P(HostWorksApiTest, SilentApprovalIsCancelledByItsLinkedWork) {
   CHostsim& host = StartHost(GetParam(), std::string(kApprovalHost) + "misbehave silence\n");
-  const int iProcID = NewInstance({{"Spec", "A5"}, {"Amount", "1000"}});
+  const int iProcID = NewInstance({{"Message Type", "A5"}, {"Amount", "1000"}});
   EXPECT_EQ(ZEB_Execute(iProcID, "ZEB_Server/Approval/A5"), ZEB_ERR_NET_CANCELLED);
   EXPECT_TRUE(host.WaitForRecord("work 20-cancel.host")) << host.Record();
   EXPECT_EQ(Output(iProcID, "Message"), "CANCELLED\r");

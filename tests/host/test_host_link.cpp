@@ -40,7 +40,7 @@ using ::testing::Not;
 
 constexpr int kGroupHead = GROUP_MESSAGE_HEAD;
 
-// A host work of the A5 specification: head "A5", the transaction code,
+// A host work of the A5 layout: head "A5", the transaction code,
 // then the body fields.
 RunSpec HostWork(const char* szName, const char* szCode, std::initializer_list<FieldRow> body,
                  bool bRecv = true) {
@@ -48,10 +48,10 @@ RunSpec HostWork(const char* szName, const char* szCode, std::initializer_list<F
   work.szName = szName;
   work.iRun_Interface = RUN_INTERFACE_NET_A5;
   work.bRecv = bRecv;
-  work.SendGroups[kGroupHead] = MakeGroup(kGroupHead, {{"Spec", 13, 2, "A5"}});
+  work.SendGroups[kGroupHead] = MakeGroup(kGroupHead, {{"Message Type", 13, 2, "A5"}});
   work.SendGroups[GROUP_HEADER] = MakeGroup(GROUP_HEADER, {{"Code", 13, 2, szCode}});
   work.SendGroups[GROUP_BODY] = MakeGroup(GROUP_BODY, body);
-  work.RecvGroups[kGroupHead] = MakeGroup(kGroupHead, {{"Spec", 13, 2}});
+  work.RecvGroups[kGroupHead] = MakeGroup(kGroupHead, {{"Message Type", 13, 2}});
   work.RecvGroups[GROUP_HEADER] = MakeGroup(GROUP_HEADER, {{"Code", 13, 2}, {"Response Code", 13, 4}});
   work.RecvGroups[GROUP_BODY] = MakeGroup(GROUP_BODY, {{"Message", 66, 4096}});
   work.RecvGroups[GROUP_RESULT] = MakeResultGroup({{"Response Code", "0000", 0}});
@@ -519,7 +519,7 @@ TEST_F(HostNetCancelTest, FlippedResponseBitIsCancelled) {
 // ---- Works of the interface ----
 
 // A complete message handed over as "DATA"; its card data is read at the
-// places of its specification and transaction code.
+// places of its message layout and transaction code.
 TEST_F(HostLinkTest, SendRequestCapturesCardDataByCode) {
   static const RunSpec work = [] {
     RunSpec w = HostWork("SendRequest/A5", "", {});

@@ -1142,7 +1142,7 @@ TEST_F(ZebTest, WorksCheckListsDefectsAndTheGuideShowsInstalledWorks) {
   std::ofstream(m_szFolder + "works/10-host.json") << zebtest::ReadText(szHost);
   const SRun guide = RunZeb({"guide", "ZEB_Server", "Approval/A5"}, utf8);
   ASSERT_EQ(guide.iStatus, 0) << guide.szErr;
-  EXPECT_NE(guide.szOut.find("10001  Spec                                    2      2  Char 고정"),
+  EXPECT_NE(guide.szOut.find("10001  Message Type                            2      2  Char 고정"),
             std::string::npos)
       << guide.szOut;
   EXPECT_NE(guide.szOut.find("'A5' 고정"), std::string::npos);
