@@ -706,12 +706,6 @@ long RegistrySetValue(const std::string& szKeyPath, const std::string& szName, R
   });
 }
 
-long RegistrySetString(const std::string& szKeyPath, const std::string& szName, const char* szText) {
-  if (szText == nullptr) return kRegInvalidData;
-  return RegistrySetValue(szKeyPath, szName, kRegString, szText,
-                          static_cast<std::uint32_t>(std::strlen(szText) + 1));
-}
-
 long RegistryExchangeString(const std::string& szKeyPath, const std::string& szName, std::uint32_t nChars,
                             const RegistryExchangeFn& fnNext) {
   return OnKey(szKeyPath, kRegAccessDenied, [&](Connection& connection, const std::string& szStore) {

@@ -8,7 +8,6 @@
 
 #include <windows.h>
 
-#include <cstring>
 #include <vector>
 
 #include "platform/RegistryPath.h"
@@ -163,12 +162,6 @@ long RegistrySetValue(const std::string& szKeyPath, const std::string& szName, R
     if (long r = OpenKey(szKeyPath, KEY_WRITE, key); r != ERROR_SUCCESS) return r;
     return ::RegSetValueExA(key, szName.c_str(), 0, dwType, static_cast<const BYTE*>(pData), nSize);
   });
-}
-
-long RegistrySetString(const std::string& szKeyPath, const std::string& szName, const char* szText) {
-  if (szText == nullptr) return kRegInvalidData;
-  return RegistrySetValue(szKeyPath, szName, kRegString, szText,
-                          static_cast<std::uint32_t>(std::strlen(szText) + 1));
 }
 
 long RegistryExchangeString(const std::string& szKeyPath, const std::string& szName, std::uint32_t nChars,
